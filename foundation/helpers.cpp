@@ -1,0 +1,99 @@
+#include "foundation/helpers.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "foundation/detmath.h"
+#include "platform/core/errors.h"
+#include "platform/core/keystate.h"
+
+namespace {
+
+constexpr double Pi = 3.141592653589793238462643383279502884;
+constexpr double TwoPi = 2.0 * Pi;
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+}  // namespace
+
+long double ParseFloatDef(std::string_view s, long double defaultValue) {
+    while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+    while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+
+    // Check the whole syntax first: from_chars alone would accept a prefix, "inf" or hex.
+    std::size_t i = 0;
+    bool negative = false;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
+    const std::size_t numberStart = i;
+    std::size_t digits = 0;
+    while (i < s.size() && IsDigit(s[i])) ++i, ++digits;
+    if (i < s.size() && s[i] == '.') {
+        ++i;
+        while (i < s.size() && IsDigit(s[i])) ++i, ++digits;
+    }
+    if (digits == 0) return defaultValue;
+    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+        ++i;
+        if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+        const std::size_t expStart = i;
+        while (i < s.size() && IsDigit(s[i])) ++i;
+        if (i == expStart) return defaultValue;
+    }
+    if (i != s.size()) return defaultValue;
+
+    std::string number(s.substr(numberStart));
+    if (number.front() == '.') number.insert(number.begin(), '0');
+    if (auto e = number.find_first_of("eE"); e != std::string::npos && number[e - 1] == '.')
+        number.insert(e, "0");
+    long double value = 0;
+    auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), value);
+    if (end != number.data() + number.size()) return defaultValue;
+    if (ec == std::errc::result_out_of_range) {
+        // Overflow gives infinity and underflow zero, as a plain conversion would.
+        value = std::strtold(number.c_str(), nullptr);
+    } else if (ec != std::errc()) {
+        return defaultValue;
+    }
+    return negative ? -value : value;
+}
+
+double AngleTo(double x1, double y1, double x2, double y2) {
+    const double dy = y2 - y1;
+    const double dx = x2 - x1;
+    if (dx == 0 && dy == 0) return 0;
+    return detmath::atan2(dy, dx);
+}
+
+double NormalizeAngle(double a) {
+    const double turns = a * (1.0 / TwoPi);
+    double b = (turns - std::trunc(turns)) * TwoPi;
+    if (b < 0) b = b + TwoPi;
+    if (b > Pi) b = b - TwoPi;
+    return b;
+}
+
+double PolarX(double angle, double radius) { return detmath::cos(angle) * radius; }
+double PolarY(double angle, double radius) { return detmath::sin(angle) * radius; }
+
+double TurnTowards(double current, double target, double maxStep) {
+    const double d = NormalizeAngle(target - current);
+    if (std::fabs(d) > maxStep) return d >= 0 ? current + maxStep : current - maxStep;
+    return target;
+}
+
+bool IsKeyDown(int key, bool synchronous) {
+    if (synchronous) return (keystate::SyncState(key) & 0x80) != 0;
+    return keystate::AsyncState(key) != 0;
+}
+
+void HashAdd(std::uint32_t& hash, const void* value, int size, std::uint32_t key) {
+    if (size % 4 != 0) throw Exception("HashError");
+    unsigned char b[4];
+    std::memcpy(b, value, 4);
+    const std::uint32_t word = std::uint32_t{b[0]} | std::uint32_t{b[1]} << 8 |
+                               std::uint32_t{b[2]} << 16 | std::uint32_t{b[3]} << 24;
+    hash += word ^ key;
+}

@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Installs every Debian package the project needs to build, run and test. Idempotent.
+set -euo pipefail
+
+packages=(
+  # toolchain, tests, benchmarks, fuzzing
+  build-essential cmake g++ clang libclang-rt-14-dev clang-format
+  libgtest-dev libgmock-dev libbenchmark-dev
+  # windows, sockets, XML, vectors
+  qt6-base-dev libqt6opengl6-dev libpugixml-dev libglm-dev
+  # OpenGL 1.3 + GLU on Mesa, and a headless display for tests
+  libgl-dev libglu1-mesa-dev libgl1-mesa-dri xvfb xauth
+  # LAN server list over mDNS / DNS-SD
+  libavahi-client-dev avahi-daemon dbus
+  # the font the game's bitmap font is rendered from
+  fonts-dejavu-core
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+SUDO=""
+[ "$(id -u)" -ne 0 ] && SUDO="sudo"
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update
+$SUDO apt-get install -y --no-install-recommends "${missing[@]}"

@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Installs what is needed, builds, and runs every test: the normal build, the same suite under
+# AddressSanitizer + UndefinedBehaviorSanitizer, and a short run of every fuzz target.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+jobs=$(nproc)
+fuzz_seconds=${VANTORIX_FUZZ_SECONDS:-30}
+
+bash scripts/install-deps.sh
+
+# One X server for the whole run: OpenGL tests draw on it through Mesa.
+source scripts/test-display.sh
+start_test_display
+trap stop_test_display EXIT
+
+export XDG_RUNTIME_DIR=$(mktemp -d /tmp/vantorix-xdg-XXXXXX)
+chmod 700 "$XDG_RUNTIME_DIR"
+
+run_suite() {  # build folder, extra cmake arguments...
+  local dir=$1; shift
+  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" > "$dir.configure.log" 2>&1 \
+    || { cat "$dir.configure.log"; return 1; }
+  cmake --build "$dir" -j"$jobs"
+  ctest --test-dir "$dir" --output-on-failure -j"$jobs" --timeout 300
+}
+
+mkdir -p build build-asan build-fuzz
+echo "=== Build and tests"
+run_suite build
+
+echo "=== Build and tests with AddressSanitizer + UndefinedBehaviorSanitizer"
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  run_suite build-asan -DVANTORIX_SANITIZE=ON -DVANTORIX_BENCH=OFF
+
+echo "=== Fuzz targets, ${fuzz_seconds} s each"
+CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTORIX_FUZZ=ON \
+  > build-fuzz.configure.log 2>&1 || { cat build-fuzz.configure.log; exit 1; }
+cmake --build build-fuzz -j"$jobs" --target fuzzers
+shopt -s nullglob
+for fuzzer in build-fuzz/fuzzers/*; do
+  name=$(basename "$fuzzer")
+  corpus=build-fuzz/corpus/$name
+  mkdir -p "$corpus"
+  seeds=()
+  [ -d "tests/fuzz/corpus/$name" ] && seeds=("tests/fuzz/corpus/$name")
+  echo "--- $name"
+  "$fuzzer" -max_total_time="$fuzz_seconds" -rss_limit_mb=2048 -print_final_stats=1 \
+    "$corpus" "${seeds[@]}" 2>&1 | grep -E '^(#[0-9]+ +DONE|stat::number_of_executed_units|==[0-9]+==ERROR|SUMMARY)' || true
+  [ "${PIPESTATUS[0]}" -eq 0 ] || { echo "fuzz target $name found a fault"; exit 1; }
+done
+echo "=== All tests passed"
