@@ -1,0 +1,109 @@
+#pragma once
+// The game model: one running match, built identically on every peer from the same map, unit
+// types, player count and seed, and changed only by commands and ticks.
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/game/engine_command.h"
+#include "engine/game/engine_objects.h"
+#include "engine/game/engine_sprite.h"
+#include "engine/game/unit_type_records.h"
+#include "platform/alphaimage/alpha_image.h"
+
+class TGame;
+
+struct TPlayerColor {
+    std::uint8_t R = 0, G = 0, B = 0;
+};
+
+class TPlayer {
+public:
+    explicit TPlayer(TGame* AGame) : Game(AGame) {}
+
+    TGame* Game;
+    std::vector<std::int32_t> Selection;
+    // SectorsX columns by SectorsY + 1 rows of list heads; use SectorHead.
+    std::vector<TRegisteredObject*> Sectors;
+    // Width + 1 columns by Height + 1 rows of cell counters; use VisibilityAt.
+    std::vector<std::uint16_t> Visibility;
+    double ViewX = 0, ViewY = 0;
+    double EventX = 0, EventY = 0;
+    std::uint8_t EventTime = 0;
+    std::uint8_t EventPriority = 0;
+    TPlayerColor Color;
+
+    void ReportEvent(std::uint8_t Priority, std::uint8_t Duration, double X, double Y);
+    bool NextInSectors(TRegisteredObject*& Obj, const TSectorRect& Rect);
+
+    // Range-checked grid access: the range error outside the grid.
+    TRegisteredObject*& SectorHead(std::int32_t X, std::int32_t Y);
+    std::uint16_t& VisibilityAt(std::int32_t X, std::int32_t Y);
+};
+
+class TGame {
+public:
+    // Reads "Units\Units.vxu" and "maps\<MapName>.vxm" and builds the match. A failure frees
+    // whatever was built and passes the exception on.
+    TGame(const std::string& MapName, std::uint8_t APlayerCount, std::uint8_t ALocalPlayer);
+    ~TGame();
+    TGame(const TGame&) = delete;
+    TGame& operator=(const TGame&) = delete;
+
+    // An empty match of the given size without reading any file: for tests and benchmarks that
+    // build their own world. UnitTypes starts empty.
+    static std::unique_ptr<TGame> CreateBlank(std::int32_t AWidth, std::int32_t AHeight,
+                                              std::uint8_t APlayerCount, std::uint8_t ALocalPlayer);
+
+    std::unique_ptr<TSpriteEngine> Engine;
+    std::vector<std::unique_ptr<TUnitTypeDescriptor>> UnitTypes;
+    std::vector<std::unique_ptr<TPlayer>> Players;
+    std::uint8_t SectorSize = 10;
+    std::uint8_t LocalPlayer = 0;
+    std::uint8_t PlayerCount = 0;
+    TPlayer* LocalPlayerState = nullptr;
+    std::vector<TIdentifiedObject*> Objects;
+    std::int32_t Width = 0, Height = 0;
+    std::int32_t SectorsX = 0, SectorsY = 0;
+    std::int32_t FrameCount = 0;
+
+    void Move();
+    void Dead();
+    void ExecuteCommand(const TCommand& Command);
+    std::int32_t Checksum();
+
+    bool NextInSectors(TRegisteredObject*& Obj, const TSectorRect& Rect, std::uint16_t Mask);
+    bool FindInCircle(TRegisteredObject*& Obj, std::uint16_t Mask, double X, double Y, double R);
+    bool FindInRect(TRegisteredObject*& Obj, std::uint16_t Mask, double X1, double Y1, double X2,
+                    double Y2);
+
+    // Range-checked access to Players and Objects.
+    TPlayer& PlayerAt(std::int32_t Index);
+    TIdentifiedObject* ObjectAt(std::int32_t Id);
+
+    // The fog image of this game; FogBitmap and FogRows point into it while it lives.
+    std::unique_ptr<TAlphaImage> Fog;
+
+private:
+    TGame() = default;
+    void Begin(std::uint8_t APlayerCount, std::uint8_t ALocalPlayer);
+    void LoadUnitTypes();
+    void LoadMap(const std::string& MapName);
+    void Finish();
+    void Destroy();
+};
+
+// The running game, set by the controller.
+extern TGame* Game;
+// The fog-of-war image of the running game and the address of each of its first Height rows.
+extern TAlphaImage* FogBitmap;
+extern std::vector<std::uint8_t*> FogRows;
+
+// The checksum's two fixed constants, the same in every peer and every replay. Never change them.
+inline constexpr std::uint32_t ChecksumStart = 0x5A17C0DEu;
+inline constexpr std::uint32_t ChecksumKey = 0x9E3779B9u;
+
+// The colour of each player index at creation.
+TPlayerColor PlayerColorOf(std::size_t Index);

@@ -1,0 +1,46 @@
+// The two base classes of the world's objects: owner, size, draw-area and visibility tests,
+// depth key; and the game-wide Id with the selection flag.
+#include "engine/game/draw_hooks.h"
+#include "engine/game/engine_game.h"
+#include "engine/game/sim_math.h"
+#include "engine/game/view_state.h"
+
+TGameObject::TGameObject(TGame* AGame, std::uint8_t APlayer)
+    : TSprite(AGame->Engine.get()), Game(AGame), Player(APlayer) {}
+
+bool TGameObject::InDrawArea() {
+    const double r = Radius;
+    if (VisibleMinX - r > X || VisibleMinY - r > Y || VisibleMaxX + r < X || VisibleMaxY + r < Y)
+        return false;
+    return IsVisibleTo(Game->LocalPlayer);
+}
+
+float TGameObject::GetAlphaZPos() {
+    return Transform(ModelViewMatrix, {X, Y, Z, 1.0f}).Z;
+}
+
+std::uint16_t TGameObject::CellVisibility(std::uint8_t APlayer) const {
+    return Game->PlayerAt(APlayer).VisibilityAt(FloorToInt32(X), FloorToInt32(Y));
+}
+
+bool TGameObject::IsVisibleTo(std::uint8_t APlayer) {
+    return CellVisibility(APlayer) > 1;
+}
+
+TIdentifiedObject::TIdentifiedObject(TGame* AGame, std::uint8_t APlayer)
+    : TGameObject(AGame, APlayer) {
+    Id = checked::narrow<std::int32_t>(Game->Objects.size());
+    Game->Objects.push_back(this);
+}
+
+TIdentifiedObject::~TIdentifiedObject() {
+    Game->Objects.at(static_cast<std::size_t>(Id)) = nullptr;
+}
+
+void TIdentifiedObject::DoAlphaDraw() {
+    if (ObjectDrawHooks.SelectionRing) ObjectDrawHooks.SelectionRing(*this);
+}
+
+std::string TIdentifiedObject::GetDescription() {
+    return "Object" + std::to_string(Id) + ":" + ClassName();
+}

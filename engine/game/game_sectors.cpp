@@ -1,0 +1,139 @@
+// The sector index: each player's grid of linked lists of registered objects, and the resumable
+// area queries over it, in their fixed order (players ascending, rows top to bottom, cells left
+// to right, list order within a cell).
+#include <cmath>
+
+#include "engine/game/engine_game.h"
+#include "engine/game/sim_math.h"
+
+TRegisteredObject::~TRegisteredObject() {
+    Unregister();
+}
+
+void TRegisteredObject::Register() {
+    TRegisteredObject*& head = Game->PlayerAt(Player).SectorHead(SectorX, SectorY);
+    NextInSector = head;
+    if (head) head->PrevInSector = this;
+    PrevInSector = nullptr;
+    head = this;
+}
+
+void TRegisteredObject::Unregister() {
+    if (PrevInSector) PrevInSector->NextInSector = NextInSector;
+    if (NextInSector) NextInSector->PrevInSector = PrevInSector;
+    TRegisteredObject*& head = Game->PlayerAt(Player).SectorHead(SectorX, SectorY);
+    if (head == this) head = NextInSector;
+    PrevInSector = nullptr;
+    NextInSector = nullptr;
+}
+
+void TRegisteredObject::UpdateSector() {
+    Unregister();
+    SectorX = FloorToInt32(X / static_cast<double>(Game->SectorSize));
+    SectorY = FloorToInt32(Y / static_cast<double>(Game->SectorSize));
+    Register();
+}
+
+void TRegisteredObject::DoMove() {
+    if (X < 0 || std::isnan(X)) X = 0;
+    if (Y < 0 || std::isnan(Y)) Y = 0;
+    const double maxX = Game->Width - 0.001;
+    const double maxY = Game->Height - 0.001;
+    if (X > maxX) X = static_cast<float>(maxX);
+    if (Y > maxY) Y = static_cast<float>(maxY);
+    UpdateSector();
+    TIdentifiedObject::DoMove();
+}
+
+bool TPlayer::NextInSectors(TRegisteredObject*& Obj, const TSectorRect& Rect) {
+    if (Obj && Obj->NextInSector) {
+        Obj = Obj->NextInSector;
+        return true;
+    }
+    std::int32_t column, row;
+    if (Obj) {
+        column = Obj->SectorX + 1;
+        row = Obj->SectorY;
+    } else {
+        column = Rect.Left;
+        row = Rect.Top;
+    }
+    // The row test follows the read, so the scan reads one cell of the row below the rectangle;
+    // the grid's spare row keeps that read inside the grid.
+    do {
+        if (column > Rect.Right) {
+            column = Rect.Left;
+            ++row;
+        }
+        Obj = SectorHead(column, row);
+        ++column;
+    } while (!Obj && row <= Rect.Bottom);
+    return Obj != nullptr;
+}
+
+bool TGame::NextInSectors(TRegisteredObject*& Obj, const TSectorRect& Rect, std::uint16_t Mask) {
+    bool result = false;
+    std::int32_t next = 0;
+    if (Obj) {
+        const std::int32_t from = Obj->Player;
+        result = PlayerAt(from).NextInSectors(Obj, Rect);
+        next = from + 1;
+    }
+    while (!result && next <= PlayerCount) {
+        if (next < 16 && (Mask >> next) & 1u) result = PlayerAt(next).NextInSectors(Obj, Rect);
+        ++next;
+    }
+    if (!result) Obj = nullptr;
+    return result;
+}
+
+namespace {
+
+// The sector rectangle of a region, clamped into the grid; false when nothing of it remains.
+bool SectorRectOf(const TGame& g, double x1, double y1, double x2, double y2, TSectorRect& r) {
+    const double s = g.SectorSize;
+    r.Left = FloorSaturated(x1 / s);
+    r.Top = FloorSaturated(y1 / s);
+    r.Right = FloorSaturated(x2 / s);
+    r.Bottom = FloorSaturated(y2 / s);
+    if (r.Left < 0) r.Left = 0;
+    if (r.Top < 0) r.Top = 0;
+    if (r.Right >= g.SectorsX) r.Right = g.SectorsX - 1;
+    if (r.Bottom >= g.SectorsY) r.Bottom = g.SectorsY - 1;
+    return r.Left <= r.Right && r.Top <= r.Bottom;
+}
+
+}  // namespace
+
+bool TGame::FindInCircle(TRegisteredObject*& Obj, std::uint16_t Mask, double X, double Y,
+                         double R) {
+    const double r2 = R * R;
+    TSectorRect rect;
+    if (!SectorRectOf(*this, X - R, Y - R, X + R, Y + R, rect)) {
+        Obj = nullptr;
+        return false;
+    }
+    while (NextInSectors(Obj, rect, Mask)) {
+        const double dx = Obj->X - X;
+        const double dy = Obj->Y - Y;
+        if (dx * dx + dy * dy <= r2) return true;
+    }
+    return false;
+}
+
+bool TGame::FindInRect(TRegisteredObject*& Obj, std::uint16_t Mask, double X1, double Y1, double X2,
+                       double Y2) {
+    if (X2 < X1) std::swap(X1, X2);
+    if (Y2 < Y1) std::swap(Y1, Y2);
+    TSectorRect rect;
+    if (!SectorRectOf(*this, X1, Y1, X2, Y2, rect)) {
+        Obj = nullptr;
+        return false;
+    }
+    while (NextInSectors(Obj, rect, Mask)) {
+        const double x = Obj->X;
+        const double y = Obj->Y;
+        if (X1 <= x && x <= X2 && Y1 <= y && y <= Y2) return true;
+    }
+    return false;
+}
