@@ -141,8 +141,8 @@ TEST(AreaQuery, RegionsOffTheMapFindNothing) {
     struct Box {
         double x1, y1, x2, y2;
     };
-    for (const Box b : {Box{80, 0, 90, 63}, Box{0, 80, 63, 90}, Box{-30, 0, -20, 63},
-                        Box{0, -30, 63, -20}}) {
+    for (const Box b :
+         {Box{80, 0, 90, 63}, Box{0, 80, 63, 90}, Box{-30, 0, -20, 63}, Box{0, -30, 63, -20}}) {
         EXPECT_TRUE(InRect(w.g(), 0xFFFF, b.x1, b.y1, b.x2, b.y2).empty());
     }
     const double nan = std::numeric_limits<double>::quiet_NaN();

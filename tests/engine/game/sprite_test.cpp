@@ -53,8 +53,8 @@ TEST_F(SpriteTree, ParentDrawsBeforeItsFirstChildWithNonNegativeZ) {
     new Probe(lone, "N2", -1);
     engine.Draw();
     engine.AlphaDraw();
-    EXPECT_EQ(trace, (std::vector<std::string>{"draw C2", "draw P", "draw C1", "draw C3",
-                                               "draw N1", "draw N2", "draw L"}));
+    EXPECT_EQ(trace, (std::vector<std::string>{"draw C2", "draw P", "draw C1", "draw C3", "draw N1",
+                                               "draw N2", "draw L"}));
     EXPECT_EQ(p->Engine, &engine);
     EXPECT_EQ(p->GetItem(0)->Engine, &engine);
 }

@@ -183,7 +183,7 @@ TEST(Firing, FirstFoundEnemyDecidesAndShotsHome) {
     auto* ally = w.unit(1, 51, 50);
     auto* enemy = w.unit(3, 54, 50);
     (void)ally;
-    w.tick();  // nothing listed yet while the shooter moved
+    w.tick();                                    // nothing listed yet while the shooter moved
     EXPECT_EQ(w.g().Engine->GetCount(), 3 + 1);  // the enemy fired at the listed shooter
     w.tick();
     ASSERT_GE(w.g().Engine->GetCount(), 5);
