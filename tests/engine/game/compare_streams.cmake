@@ -1,0 +1,13 @@
+# Runs the two stream programs A and B and fails unless both succeed with the same output.
+execute_process(COMMAND ${A} OUTPUT_VARIABLE out_a RESULT_VARIABLE rc_a)
+execute_process(COMMAND ${B} OUTPUT_VARIABLE out_b RESULT_VARIABLE rc_b)
+if(NOT rc_a EQUAL 0 OR NOT rc_b EQUAL 0)
+  message(FATAL_ERROR "stream programs failed: ${rc_a} ${rc_b}")
+endif()
+if(out_a STREQUAL "")
+  message(FATAL_ERROR "empty stream")
+endif()
+if(NOT out_a STREQUAL out_b)
+  message(FATAL_ERROR "streams differ:\n-O0:\n${out_a}\n-O2:\n${out_b}")
+endif()
+message(STATUS "streams equal:\n${out_a}")
