@@ -43,22 +43,8 @@ void TPlayer::ReportEvent(std::uint8_t Priority, std::uint8_t Duration, double X
     }
 }
 
-TRegisteredObject*& TPlayer::SectorHead(std::int32_t X, std::int32_t Y) {
-    const std::int32_t rows = Game->SectorsY + 1;
-    if (X < 0 || Y < 0 || X >= Game->SectorsX || Y >= rows) throw ERangeError();
-    const std::size_t i =
-        static_cast<std::size_t>(X) * static_cast<std::size_t>(rows) + static_cast<std::size_t>(Y);
-    if (i >= Sectors.size()) throw ERangeError();
-    return Sectors[i];
-}
-
-std::uint16_t& TPlayer::VisibilityAt(std::int32_t X, std::int32_t Y) {
-    const std::int32_t rows = Game->Height + 1;
-    if (X < 0 || Y < 0 || X > Game->Width || Y >= rows) throw ERangeError();
-    const std::size_t i =
-        static_cast<std::size_t>(X) * static_cast<std::size_t>(rows) + static_cast<std::size_t>(Y);
-    if (i >= Visibility.size()) throw ERangeError();
-    return Visibility[i];
+void TPlayer::RaiseRangeError() {
+    throw ERangeError();
 }
 
 TGame::TGame(const std::string& MapName, std::uint8_t APlayerCount, std::uint8_t ALocalPlayer) {
@@ -132,7 +118,11 @@ void TGame::Finish() {
     for (std::size_t i = 0; i < Players.size(); ++i) {
         TPlayer& p = *Players[i];
         p.Sectors.assign(sectors, nullptr);
+        p.SectorColumns = static_cast<std::uint32_t>(SectorsX);
+        p.SectorRows = static_cast<std::uint32_t>(SectorsY + 1);
         p.Visibility.assign(cells, 0);
+        p.VisibilityColumns = static_cast<std::uint32_t>(Width + 1);
+        p.VisibilityRows = static_cast<std::uint32_t>(Height + 1);
         p.Color = PlayerColorOf(i);
     }
     LocalPlayerState = &PlayerAt(LocalPlayer);
@@ -149,16 +139,6 @@ void TGame::Destroy() {
     UnitTypes.clear();
     LocalPlayerState = nullptr;
     if (Game == this) Game = nullptr;
-}
-
-TPlayer& TGame::PlayerAt(std::int32_t Index) {
-    if (Index < 0 || static_cast<std::size_t>(Index) >= Players.size()) throw ERangeError();
-    return *Players[static_cast<std::size_t>(Index)];
-}
-
-TIdentifiedObject* TGame::ObjectAt(std::int32_t Id) {
-    if (Id < 0 || static_cast<std::size_t>(Id) >= Objects.size()) throw ERangeError();
-    return Objects[static_cast<std::size_t>(Id)];
 }
 
 void TGame::Move() {

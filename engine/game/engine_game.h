@@ -39,8 +39,27 @@ public:
     bool NextInSectors(TRegisteredObject*& Obj, const TSectorRect& Rect);
 
     // Range-checked grid access: the range error outside the grid.
-    TRegisteredObject*& SectorHead(std::int32_t X, std::int32_t Y);
-    std::uint16_t& VisibilityAt(std::int32_t X, std::int32_t Y);
+    TRegisteredObject*& SectorHead(std::int32_t X, std::int32_t Y) {
+        if (static_cast<std::uint32_t>(X) >= SectorColumns ||
+            static_cast<std::uint32_t>(Y) >= SectorRows) [[unlikely]]
+            RaiseRangeError();
+        return Sectors[std::size_t{static_cast<std::uint32_t>(X)} * SectorRows +
+                       static_cast<std::uint32_t>(Y)];
+    }
+    std::uint16_t& VisibilityAt(std::int32_t X, std::int32_t Y) {
+        if (static_cast<std::uint32_t>(X) >= VisibilityColumns ||
+            static_cast<std::uint32_t>(Y) >= VisibilityRows) [[unlikely]]
+            RaiseRangeError();
+        return Visibility[std::size_t{static_cast<std::uint32_t>(X)} * VisibilityRows +
+                          static_cast<std::uint32_t>(Y)];
+    }
+
+private:
+    friend class TGame;
+    [[noreturn]] static void RaiseRangeError();
+    // The grid sizes, fixed when the grids are made (0 before: every access is a range error).
+    std::uint32_t SectorColumns = 0, SectorRows = 0;
+    std::uint32_t VisibilityColumns = 0, VisibilityRows = 0;
 };
 
 class TGame {
@@ -80,14 +99,29 @@ public:
                     double Y2);
 
     // Range-checked access to Players and Objects.
-    TPlayer& PlayerAt(std::int32_t Index);
-    TIdentifiedObject* ObjectAt(std::int32_t Id);
+    TPlayer& PlayerAt(std::int32_t Index) {
+        if (static_cast<std::size_t>(static_cast<std::uint32_t>(Index)) >= Players.size())
+            [[unlikely]]
+            throw ERangeError();
+        return *Players[static_cast<std::uint32_t>(Index)];
+    }
+    TIdentifiedObject* ObjectAt(std::int32_t Id) {
+        if (static_cast<std::size_t>(static_cast<std::uint32_t>(Id)) >= Objects.size()) [[unlikely]]
+            throw ERangeError();
+        return Objects[static_cast<std::uint32_t>(Id)];
+    }
 
     // The fog image of this game; FogBitmap and FogRows point into it while it lives.
     std::unique_ptr<TAlphaImage> Fog;
 
 private:
     TGame() = default;
+    // The sector rectangle of the last circle query, reused while its centre and radius stay.
+    struct CircleCache {
+        double X = 0, Y = 0, R = -1;
+        TSectorRect Rect{0, 0, -1, -1};
+        bool NonEmpty = false;
+    } LastCircle;
     void Begin(std::uint8_t APlayerCount, std::uint8_t ALocalPlayer);
     void LoadUnitTypes();
     void LoadMap(const std::string& MapName);

@@ -108,17 +108,27 @@ bool SectorRectOf(const TGame& g, double x1, double y1, double x2, double y2, TS
 bool TGame::FindInCircle(TRegisteredObject*& Obj, std::uint16_t Mask, double X, double Y,
                          double R) {
     const double r2 = R * R;
-    TSectorRect rect;
-    if (!SectorRectOf(*this, X - R, Y - R, X + R, Y + R, rect)) {
+    // The hottest loop of a tick: separation and firing call it for every unit. The rectangle
+    // is the same as long as the centre and radius are, so it is computed once for them.
+    CircleCache& c = LastCircle;
+    if (!(c.X == X && c.Y == Y && c.R == R)) {
+        c.NonEmpty = SectorRectOf(*this, X - R, Y - R, X + R, Y + R, c.Rect);
+        c.X = X, c.Y = Y, c.R = R;
+    }
+    if (!c.NonEmpty) {
         Obj = nullptr;
         return false;
     }
-    while (NextInSectors(Obj, rect, Mask)) {
+    for (;;) {
+        if (Obj && Obj->NextInSector) {
+            Obj = Obj->NextInSector;
+        } else if (!NextInSectors(Obj, c.Rect, Mask)) {
+            return false;
+        }
         const double dx = Obj->X - X;
         const double dy = Obj->Y - Y;
         if (dx * dx + dy * dy <= r2) return true;
     }
-    return false;
 }
 
 bool TGame::FindInRect(TRegisteredObject*& Obj, std::uint16_t Mask, double X1, double Y1, double X2,

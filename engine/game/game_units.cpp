@@ -1,4 +1,6 @@
 // Units: hit points, the dying sequence, and the sight stamp in the owner's visibility grid.
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 
@@ -68,16 +70,27 @@ void Tunit::StampSight(std::int8_t Delta) {
     const std::int32_t y1 = std::min(Game->Height - 1, FloorToInt32(cy + r));
     const std::int32_t x0 = std::max(0, CeilToInt32(cx - r));
     const std::int32_t x1 = std::min(Game->Width - 1, FloorToInt32(cx + r));
+    if (x0 > x1 || y0 > y1) return;
     TPlayer& owner = Game->PlayerAt(Player);
-    for (std::int32_t y = y0; y <= y1; ++y) {
-        const std::int64_t dy = checked::sub<std::int64_t>(y, cy);
-        for (std::int32_t x = x0; x <= x1; ++x) {
-            const std::int64_t dx = checked::sub<std::int64_t>(x, cx);
-            const std::int64_t d2 = checked::add(checked::mul(dx, dx), checked::mul(dy, dy));
-            if (static_cast<double>(d2) > limit) continue;
-            std::uint16_t& cell = owner.VisibilityAt(x, y);
+    // The bounds lie inside the grid, so each column is addressed once and walked along its
+    // contiguous cells; every cell is independent, so the walking order does not matter.
+    owner.VisibilityAt(x0, y0);
+    owner.VisibilityAt(x1, y1);
+    const double dyMax =
+        std::max(std::fabs(static_cast<double>(y0) - cy), std::fabs(static_cast<double>(y1) - cy));
+    const double dxMax =
+        std::max(std::fabs(static_cast<double>(x0) - cx), std::fabs(static_cast<double>(x1) - cx));
+    if (dxMax * dxMax + dyMax * dyMax > 2147483647.0) throw EIntOverflow();
+    for (std::int32_t x = x0; x <= x1; ++x) {
+        const std::int64_t dx = std::int64_t{x} - cx;
+        std::uint16_t* column = &owner.VisibilityAt(x, y0);
+        for (std::int32_t y = y0; y <= y1; ++y) {
+            const std::int64_t dy = std::int64_t{y} - cy;
+            if (static_cast<double>(dx * dx + dy * dy) > limit) continue;
+            std::uint16_t& cell = column[y - y0];
             const std::int32_t v = cell + Delta;
-            if (v < 0 || v > 65535) throw ERangeError();
+            if (v < 0 || v > 65535) [[unlikely]]
+                throw ERangeError();
             cell = static_cast<std::uint16_t>(v);
             if (Delta == 1 && cell == 1) cell = 2;
         }

@@ -114,7 +114,9 @@ TEST(SpeedLaw, AcceleratesToTopSpeedAndBrakesOntoTarget) {
         const double d = u->TargetX - u->X;
         w.tick();
         const double brake = std::sqrt(2 * d * static_cast<double>(w.type()->DeAcc));
-        if (u->Moving) EXPECT_LE(u->Speed, static_cast<float>(brake));
+        if (u->Moving) {
+            EXPECT_LE(u->Speed, static_cast<float>(brake));
+        }
         ++ticks;
     }
     EXPECT_FALSE(u->Moving);
