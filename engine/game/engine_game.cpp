@@ -102,7 +102,8 @@ void TGame::Finish() {
     SectorsY = Height / SectorSize + 1;
     const std::uint64_t cells = static_cast<std::uint64_t>(Width + 1) * (Height + 1);
     const std::uint64_t sectors = static_cast<std::uint64_t>(SectorsX) * (SectorsY + 1);
-    const std::uint64_t perPlayer = cells * sizeof(std::uint16_t) + sectors * sizeof(void*);
+    const std::uint64_t perPlayer =
+        cells * sizeof(std::uint16_t) + sectors * sizeof(TPlayer::TSectorList);
     const std::uint64_t players = std::min<std::uint64_t>(PlayerCount, 15) + 1;
     if (fogW * fogH + players * perPlayer > MaxGridBytes)
         throw Exception("Map too large: " + std::to_string(Width) + " x " + std::to_string(Height));
@@ -117,7 +118,7 @@ void TGame::Finish() {
 
     for (std::size_t i = 0; i < Players.size(); ++i) {
         TPlayer& p = *Players[i];
-        p.Sectors.assign(sectors, nullptr);
+        p.Sectors.assign(sectors, {});
         p.SectorColumns = static_cast<std::uint32_t>(SectorsX);
         p.SectorRows = static_cast<std::uint32_t>(SectorsY + 1);
         p.Visibility.assign(cells, 0);

@@ -25,8 +25,12 @@ public:
 
     TGame* Game;
     std::vector<std::int32_t> Selection;
-    // SectorsX columns by SectorsY + 1 rows of list heads; use SectorHead.
-    std::vector<TRegisteredObject*> Sectors;
+    // One sector list: its objects from the tail (registered longest ago) to the head (most
+    // recently registered). An array rather than linked nodes, so that a query walks memory in
+    // order instead of chasing one pointer per object.
+    using TSectorList = std::vector<TRegisteredObject*>;
+    // SectorsX columns by SectorsY + 1 rows of lists; use SectorAt.
+    std::vector<TSectorList> Sectors;
     // Width + 1 columns by Height + 1 rows of cell counters; use VisibilityAt.
     std::vector<std::uint16_t> Visibility;
     double ViewX = 0, ViewY = 0;
@@ -39,12 +43,17 @@ public:
     bool NextInSectors(TRegisteredObject*& Obj, const TSectorRect& Rect);
 
     // Range-checked grid access: the range error outside the grid.
-    TRegisteredObject*& SectorHead(std::int32_t X, std::int32_t Y) {
+    TSectorList& SectorAt(std::int32_t X, std::int32_t Y) {
         if (static_cast<std::uint32_t>(X) >= SectorColumns ||
             static_cast<std::uint32_t>(Y) >= SectorRows) [[unlikely]]
             RaiseRangeError();
         return Sectors[std::size_t{static_cast<std::uint32_t>(X)} * SectorRows +
                        static_cast<std::uint32_t>(Y)];
+    }
+    // The head of a sector list, nil when empty.
+    TRegisteredObject* SectorHead(std::int32_t X, std::int32_t Y) {
+        const TSectorList& l = SectorAt(X, Y);
+        return l.empty() ? nullptr : l.back();
     }
     std::uint16_t& VisibilityAt(std::int32_t X, std::int32_t Y) {
         if (static_cast<std::uint32_t>(X) >= VisibilityColumns ||

@@ -70,10 +70,14 @@ public:
     using TIdentifiedObject::TIdentifiedObject;
     ~TRegisteredObject() override;
 
-    TRegisteredObject* NextInSector = nullptr;
-    TRegisteredObject* PrevInSector = nullptr;
+    // The next object of the same sector list (registered before this one), nil at the end;
+    // the previous one (registered after it), nil at the head.
+    TRegisteredObject* NextInSector() const;
+    TRegisteredObject* PrevInSector() const;
     std::int32_t SectorX = 0;
     std::int32_t SectorY = 0;
+    // Place in the cell's array, which holds the list tail first; -1 while not registered.
+    std::int32_t SectorIndex = -1;
 
     void Register();
     void Unregister();

@@ -10,21 +10,33 @@ TRegisteredObject::~TRegisteredObject() {
     Unregister();
 }
 
+TRegisteredObject* TRegisteredObject::NextInSector() const {
+    if (SectorIndex <= 0) return nullptr;
+    return Game->PlayerAt(Player).SectorAt(SectorX, SectorY)[SectorIndex - 1];
+}
+
+TRegisteredObject* TRegisteredObject::PrevInSector() const {
+    if (SectorIndex < 0) return nullptr;
+    const auto& list = Game->PlayerAt(Player).SectorAt(SectorX, SectorY);
+    const std::size_t i = static_cast<std::size_t>(SectorIndex) + 1;
+    return i < list.size() ? list[i] : nullptr;
+}
+
 void TRegisteredObject::Register() {
-    TRegisteredObject*& head = Game->PlayerAt(Player).SectorHead(SectorX, SectorY);
-    NextInSector = head;
-    if (head) head->PrevInSector = this;
-    PrevInSector = nullptr;
-    head = this;
+    auto& list = Game->PlayerAt(Player).SectorAt(SectorX, SectorY);
+    SectorIndex = checked::narrow<std::int32_t>(list.size());
+    list.push_back(this);
 }
 
 void TRegisteredObject::Unregister() {
-    if (PrevInSector) PrevInSector->NextInSector = NextInSector;
-    if (NextInSector) NextInSector->PrevInSector = PrevInSector;
-    TRegisteredObject*& head = Game->PlayerAt(Player).SectorHead(SectorX, SectorY);
-    if (head == this) head = NextInSector;
-    PrevInSector = nullptr;
-    NextInSector = nullptr;
+    if (SectorIndex < 0) return;
+    auto& list = Game->PlayerAt(Player).SectorAt(SectorX, SectorY);
+    const auto i = static_cast<std::size_t>(SectorIndex);
+    if (i >= list.size() || list[i] != this) throw ERangeError();
+    list.erase(list.begin() + SectorIndex);
+    for (std::size_t j = i; j < list.size(); ++j)
+        list[j]->SectorIndex = static_cast<std::int32_t>(j);
+    SectorIndex = -1;
 }
 
 void TRegisteredObject::UpdateSector() {
@@ -46,8 +58,8 @@ void TRegisteredObject::DoMove() {
 }
 
 bool TPlayer::NextInSectors(TRegisteredObject*& Obj, const TSectorRect& Rect) {
-    if (Obj && Obj->NextInSector) {
-        Obj = Obj->NextInSector;
+    if (Obj && Obj->SectorIndex > 0) {
+        Obj = SectorAt(Obj->SectorX, Obj->SectorY)[Obj->SectorIndex - 1];
         return true;
     }
     std::int32_t column, row;
@@ -120,11 +132,22 @@ bool TGame::FindInCircle(TRegisteredObject*& Obj, std::uint16_t Mask, double X, 
         return false;
     }
     for (;;) {
-        if (Obj && Obj->NextInSector) {
-            Obj = Obj->NextInSector;
-        } else if (!NextInSectors(Obj, c.Rect, Mask)) {
-            return false;
+        if (Obj && Obj->SectorIndex > 0) {
+            // The rest of this list, towards its tail, straight from the array.
+            TRegisteredObject* const* items =
+                PlayerAt(Obj->Player).SectorAt(Obj->SectorX, Obj->SectorY).data();
+            for (std::int32_t i = Obj->SectorIndex - 1; i >= 0; --i) {
+                TRegisteredObject* o = items[i];
+                const double dx = o->X - X;
+                const double dy = o->Y - Y;
+                if (dx * dx + dy * dy <= r2) {
+                    Obj = o;
+                    return true;
+                }
+            }
+            Obj = items[0];
         }
+        if (!NextInSectors(Obj, c.Rect, Mask)) return false;
         const double dx = Obj->X - X;
         const double dy = Obj->Y - Y;
         if (dx * dx + dy * dy <= r2) return true;

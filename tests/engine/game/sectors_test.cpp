@@ -71,16 +71,16 @@ TEST(SectorGrid, ListRunsFromMostRecentMover) {
     auto* b = w.unit(1, 7, 7);
     w.tick();
     EXPECT_EQ(w.g().Players[1]->SectorHead(0, 0), b);
-    EXPECT_EQ(b->NextInSector, a);
-    EXPECT_EQ(a->PrevInSector, b);
+    EXPECT_EQ(b->NextInSector(), a);
+    EXPECT_EQ(a->PrevInSector(), b);
     // Mid-pass: after A's move and before B's, A heads the list.
     a->DoMove();
     EXPECT_EQ(w.g().Players[1]->SectorHead(0, 0), a);
-    EXPECT_EQ(a->NextInSector, b);
-    EXPECT_EQ(b->NextInSector, nullptr);
+    EXPECT_EQ(a->NextInSector(), b);
+    EXPECT_EQ(b->NextInSector(), nullptr);
     delete a;
     EXPECT_EQ(w.g().Players[1]->SectorHead(0, 0), b);
-    EXPECT_EQ(b->PrevInSector, nullptr);
+    EXPECT_EQ(b->PrevInSector(), nullptr);
 }
 
 TEST(AreaQuery, OrderIsPlayersThenRowsThenCellsThenList) {
