@@ -88,6 +88,8 @@ constexpr uint64_t kTwoOverPiBits[20] = {
 constexpr double kSin[8] = {-0x1.5555555555555p-3,  0x1.1111111111111p-7,   -0x1.a01a01a01a01ap-13,
                             0x1.71de3a556c734p-19,  -0x1.ae64567f544e4p-26, 0x1.6124613a86d09p-33,
                             -0x1.ae7f3e733b81fp-41, 0x1.952c77030ad4ap-49};
+// -1/6 - kSin[0].
+constexpr double kSin0Tail = -0x1.5555555555555p-57;
 // (-1)^k / (2k)! for k = 2..8: cos r = 1 - r^2/2 + r^4 * C(r^2) to 2^-58 on |r| <= pi/4.
 constexpr double kCos[7] = {0x1.5555555555555p-5,   -0x1.6c16c16c16c17p-10, 0x1.a01a01a01a01ap-16,
                             -0x1.27e4fb7789f5cp-22, 0x1.1eed8eff8d898p-29,  -0x1.93974a8c07c9dp-37,
@@ -187,14 +189,21 @@ inline Reduced Reduce(double x) {
     return {n & 3, r};
 }
 
-// sin(x + y) for |x| <= ~pi/4, |y| <= ulp(x).
+// sin(x + y) for |x| <= ~pi/4, |y| <= ulp(x). The leading term -x^3/6, up to a tenth of the
+// result, is formed as a double-double so that its rounding does not reach the result.
 inline double SinKernel(double x, double y) {
-    double z = x * x;
+    DD z = TwoProd(x, x);
+    DD v = TwoProd(z.hi, x);
+    v.lo += z.lo * x;
+    DD c = TwoProd(v.hi, kSin[0]);
+    c.lo += v.lo * kSin[0] + v.hi * kSin0Tail;
     double s =
         kSin[1] +
-        z * (kSin[2] + z * (kSin[3] + z * (kSin[4] + z * (kSin[5] + z * (kSin[6] + z * kSin[7])))));
-    double v = z * x;
-    return x + (v * (kSin[0] + z * s) + y * (1.0 - 0.5 * z));
+        z.hi * (kSin[2] +
+                z.hi * (kSin[3] +
+                        z.hi * (kSin[4] + z.hi * (kSin[5] + z.hi * (kSin[6] + z.hi * kSin[7])))));
+    DD t = TwoSum(x, c.hi);
+    return t.hi + (t.lo + (c.lo + v.hi * z.hi * s + y * (1.0 - 0.5 * z.hi)));
 }
 
 // cos(x + y) for |x| <= ~pi/4, |y| <= ulp(x). 1 - x^2/2 is formed with its rounding error

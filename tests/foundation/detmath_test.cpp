@@ -20,6 +20,10 @@ double atan2(double y, double x);
 
 namespace {
 
+// The measured worst case is near 0.58 ulp; the bound leaves room for the reference library's
+// own error but catches a lost correction term, which costs about 0.2 ulp.
+constexpr double kUlpBound = 0.75;
+
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr long double kPiL = 3.141592653589793238462643383279502884L;
@@ -82,7 +86,7 @@ std::vector<double> SinCosArguments() {
     return xs;
 }
 
-TEST(DetMathTest, SineAndCosineStayWithinOneUlpOfTheReference) {
+TEST(DetMathTest, SineAndCosineStayCloseToTheReference) {
     Worst ws, wc;
     for (double x : SinCosArguments()) {
         ws.Add(UlpError(detmath::sin(x), sinl(x)), x);
@@ -90,11 +94,11 @@ TEST(DetMathTest, SineAndCosineStayWithinOneUlpOfTheReference) {
     }
     std::printf("detmath worst error: sin %.3f ulp at %a, cos %.3f ulp at %a\n", ws.err, ws.y,
                 wc.err, wc.y);
-    EXPECT_LT(ws.err, 1.0) << "sin at " << ws.y;
-    EXPECT_LT(wc.err, 1.0) << "cos at " << wc.y;
+    EXPECT_LT(ws.err, kUlpBound) << "sin at " << ws.y;
+    EXPECT_LT(wc.err, kUlpBound) << "cos at " << wc.y;
 }
 
-TEST(DetMathTest, ArcTangentStaysWithinOneUlpOfTheReference) {
+TEST(DetMathTest, ArcTangentStaysCloseToTheReference) {
     Worst w;
     auto check = [&w](double y, double x) {
         w.Add(UlpError(detmath::atan2(y, x), atan2l(y, x)), y, x);
@@ -113,7 +117,7 @@ TEST(DetMathTest, ArcTangentStaysWithinOneUlpOfTheReference) {
     for (int i = 0; i < 200'000; ++i)
         check(RandomDouble(rng, -1074, 1024), RandomDouble(rng, -1074, 1024));
     std::printf("detmath worst error: atan2 %.3f ulp at (%a, %a)\n", w.err, w.y, w.x);
-    EXPECT_LT(w.err, 1.0) << "atan2 at " << w.y << ", " << w.x;
+    EXPECT_LT(w.err, kUlpBound) << "atan2 at " << w.y << ", " << w.x;
 }
 
 TEST(DetMathTest, SpecialArgumentsOfSineAndCosine) {
@@ -152,7 +156,7 @@ TEST(DetMathTest, PinnedBitPatterns) {
     const Case cases[] = {
         {"sin(1)", detmath::sin(1.0), 0x3feaed548f090cee},
         {"cos(0.5)", detmath::cos(0.5), 0x3fec1528065b7d50},
-        {"sin(-2.5)", detmath::sin(-2.5), 0xbfe326af0dcfcab0},
+        {"sin(-2.5)", detmath::sin(-2.5), 0xbfe326af0dcfcab1},
         {"cos(100)", detmath::cos(100.0), 0x3feb981dbf665fdf},
         {"sin(1e6)", detmath::sin(1e6), 0xbfd6664b2568d867},
         {"cos(1e9)", detmath::cos(1e9), 0x3feacff8c7364234},
