@@ -49,6 +49,15 @@ inline DD TwoProd(double a, double b) {
     return {p, e};
 }
 
+// c[I] + z * (c[I + 1] + z * (... + z * c[N - 1])), unrolled at compile time.
+template <int N, int I = 0>
+inline double Horner(double z, const double* c) {
+    if constexpr (I == N - 1)
+        return c[I];
+    else
+        return c[I] + z * Horner<N, I + 1>(z, c);
+}
+
 // (hi + lo) - d, renormalised.
 inline DD SubDD(DD a, double d) {
     DD s = TwoSum(a.hi, -d);
@@ -197,11 +206,7 @@ inline double SinKernel(double x, double y) {
     v.lo += z.lo * x;
     DD c = TwoProd(v.hi, kSin[0]);
     c.lo += v.lo * kSin[0] + v.hi * kSin0Tail;
-    double s =
-        kSin[1] +
-        z.hi * (kSin[2] +
-                z.hi * (kSin[3] +
-                        z.hi * (kSin[4] + z.hi * (kSin[5] + z.hi * (kSin[6] + z.hi * kSin[7])))));
+    double s = Horner<7>(z.hi, kSin + 1);
     DD t = TwoSum(x, c.hi);
     return t.hi + (t.lo + (c.lo + v.hi * z.hi * s + y * (1.0 - 0.5 * z.hi)));
 }
@@ -212,11 +217,7 @@ inline double CosKernel(double x, double y) {
     DD z = TwoProd(x, x);
     double hz = 0.5 * z.hi;
     double w = 1.0 - hz;
-    double c =
-        kCos[0] +
-        z.hi * (kCos[1] +
-                z.hi * (kCos[2] +
-                        z.hi * (kCos[3] + z.hi * (kCos[4] + z.hi * (kCos[5] + z.hi * kCos[6])))));
+    double c = Horner<7>(z.hi, kCos);
     double tail = (((1.0 - w) - hz) - 0.5 * z.lo) + (z.hi * z.hi * c - x * y);
     return w + tail;
 }
@@ -256,7 +257,7 @@ DD AtanRatio(double num, double den) {
         base = kAtanTable[j - 1];
     }
     double z = u.hi * u.hi;
-    double a = kAtan[0] + z * (kAtan[1] + z * (kAtan[2] + z * (kAtan[3] + z * kAtan[4])));
+    double a = Horner<5>(z, kAtan);
     DD s = TwoSum(base.hi, u.hi);
     s.lo += base.lo + (u.lo + u.hi * z * a);
     return s;
