@@ -50,8 +50,7 @@ void TPlayer::RaiseRangeError() {
 TGame::TGame(const std::string& MapName, std::uint8_t APlayerCount, std::uint8_t ALocalPlayer) {
     try {
         Begin(APlayerCount, ALocalPlayer);
-        LoadUnitTypes();
-        LoadMap(MapName);
+        LoadFiles(MapName);
         Finish();
     } catch (...) {
         Destroy();

@@ -10,7 +10,7 @@
 #include "engine/game/engine_command.h"
 #include "engine/game/engine_objects.h"
 #include "engine/game/engine_sprite.h"
-#include "engine/game/unit_type_records.h"
+#include "engine/game/engine_unittypes.h"
 #include "platform/alphaimage/alpha_image.h"
 
 class TGame;
@@ -132,8 +132,8 @@ private:
         bool NonEmpty = false;
     } LastCircle;
     void Begin(std::uint8_t APlayerCount, std::uint8_t ALocalPlayer);
-    void LoadUnitTypes();
-    void LoadMap(const std::string& MapName);
+    // Steps of the creation that read files: the unit types, then the map's size and objects.
+    void LoadFiles(const std::string& MapName);
     void Finish();
     void Destroy();
 };

@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "engine/game/engine_sprite.h"
-#include "engine/game/unit_type_records.h"
+#include "engine/game/engine_unittypes.h"
 
 class TGame;
 
