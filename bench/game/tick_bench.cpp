@@ -7,6 +7,9 @@
 #include <chrono>
 #include <vector>
 
+#include "engine/game/start_world.h"
+#include "foundation/data_folders.h"
+#include "foundation/random.h"
 #include "scenario.h"
 
 namespace {
@@ -28,16 +31,45 @@ int UnitCount(TGame& g) {
     return n;
 }
 
+// The game a host starts: the shipped map and unit types, then the start world. The four-player
+// map has a start element for each of its players, so it loads for four players or more; one
+// player plays on the small map.
+std::unique_ptr<TGame> StartedGame(std::uint8_t players) {
+    static const bool folders = [] {
+        InitDataFolders(VX_PROGRAM_DIR);
+        return true;
+    }();
+    (void)folders;
+    RandSeed = 20261215u;
+    auto g = std::make_unique<TGame>(players >= 4 ? "Orionarm" : "Kleinmond", players, 1);
+    BuildStartWorld(*g);
+    return g;
+}
+
+// Every player selects all its units and orders them to the map centre.
+void OrderToCentre(TGame& g) {
+    for (int p = 1; p <= g.PlayerCount; ++p) {
+        TCommand c;
+        c.Player = static_cast<std::uint8_t>(p);
+        c.Kind = cmdSelectAll;
+        g.ExecuteCommand(c);
+        c.Kind = cmdMoveTo;
+        c.Param2 = g.Width / 2.0f;
+        c.Param3 = g.Height / 2.0f;
+        g.ExecuteCommand(c);
+    }
+}
+
 // Arguments: player count, and whether every unit is ordered to the map centre. The battle is
-// measured once the armies have met; each iteration is one tick.
+// measured once the armies have met (the tick given as third argument); each iteration is one
+// tick.
 void BM_Tick(benchmark::State& state) {
     const auto players = static_cast<std::uint8_t>(state.range(0));
     const bool battle = state.range(1) != 0;
     const std::size_t heapBefore = HeapInUse();
-    auto game = vxscenario::MakeGame(players);
-    if (battle)
-        for (const TCommand& c : vxscenario::FrameCommands(*game, 0)) game->ExecuteCommand(c);
-    for (int i = 0; i < (battle ? 220 : 5); ++i) Tick(*game);
+    auto game = StartedGame(players);
+    if (battle) OrderToCentre(*game);
+    for (int i = 0; i < (battle ? state.range(2) : 5); ++i) Tick(*game);
     const std::size_t heapGame = HeapInUse() - heapBefore;
     const int unitsAtStart = UnitCount(*game);
 
@@ -63,9 +95,25 @@ void BM_Tick(benchmark::State& state) {
 }
 
 BENCHMARK(BM_Tick)
-    ->ArgNames({"players", "battle"})
-    ->ArgsProduct({{1, 4, 15}, {0, 1}})
+    ->ArgNames({"players", "battle", "from"})
+    ->Args({1, 0, 0})
+    ->Args({4, 0, 0})
+    ->Args({15, 0, 0})
+    ->Args({1, 1, 400})
+    ->Args({4, 1, 400})
+    ->Args({15, 1, 400})
+    ->Args({4, 1, 800})
+    ->Args({15, 1, 800})
     ->Iterations(200)
     ->Unit(benchmark::kMillisecond);
+
+// The fixed scenario of the determinism checks (its own unit type), for comparison.
+void BM_ScenarioTick(benchmark::State& state) {
+    auto game = vxscenario::MakeGame(static_cast<std::uint8_t>(state.range(0)));
+    for (const TCommand& c : vxscenario::FrameCommands(*game, 0)) game->ExecuteCommand(c);
+    for (int i = 0; i < 220; ++i) Tick(*game);
+    for (auto _ : state) Tick(*game);
+}
+BENCHMARK(BM_ScenarioTick)->Arg(4)->Arg(15)->Iterations(200)->Unit(benchmark::kMillisecond);
 
 }  // namespace

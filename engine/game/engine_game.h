@@ -38,6 +38,8 @@ public:
     std::uint8_t EventTime = 0;
     std::uint8_t EventPriority = 0;
     TPlayerColor Color;
+    // How many objects the grid lists: a scan of an empty grid is skipped, it finds nothing.
+    std::int32_t RegisteredCount = 0;
 
     void ReportEvent(std::uint8_t Priority, std::uint8_t Duration, double X, double Y);
     bool NextInSectors(TRegisteredObject*& Obj, const TSectorRect& Rect);

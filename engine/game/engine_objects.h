@@ -106,6 +106,11 @@ public:
     void UpdateSight();
     void StampSight(std::int8_t Delta);
     std::string ClassName() const override { return "Tunit"; }
+
+private:
+    // Moves the current stamp to another centre cell in one pass over both circles; false
+    // (nothing done) when a single pass would not be cheaper.
+    bool ShiftStamp(std::int32_t CellX, std::int32_t CellY);
 };
 
 class TControlledUnit : public Tunit {

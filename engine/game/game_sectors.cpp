@@ -23,20 +23,24 @@ TRegisteredObject* TRegisteredObject::PrevInSector() const {
 }
 
 void TRegisteredObject::Register() {
-    auto& list = Game->PlayerAt(Player).SectorAt(SectorX, SectorY);
+    TPlayer& owner = Game->PlayerAt(Player);
+    auto& list = owner.SectorAt(SectorX, SectorY);
     SectorIndex = checked::narrow<std::int32_t>(list.size());
     list.push_back(this);
+    ++owner.RegisteredCount;
 }
 
 void TRegisteredObject::Unregister() {
     if (SectorIndex < 0) return;
-    auto& list = Game->PlayerAt(Player).SectorAt(SectorX, SectorY);
+    TPlayer& owner = Game->PlayerAt(Player);
+    auto& list = owner.SectorAt(SectorX, SectorY);
     const auto i = static_cast<std::size_t>(SectorIndex);
     if (i >= list.size() || list[i] != this) throw ERangeError();
     list.erase(list.begin() + SectorIndex);
     for (std::size_t j = i; j < list.size(); ++j)
         list[j]->SectorIndex = static_cast<std::int32_t>(j);
     SectorIndex = -1;
+    --owner.RegisteredCount;
 }
 
 void TRegisteredObject::UpdateSector() {
@@ -92,7 +96,10 @@ bool TGame::NextInSectors(TRegisteredObject*& Obj, const TSectorRect& Rect, std:
         next = from + 1;
     }
     while (!result && next <= PlayerCount) {
-        if (next < 16 && (Mask >> next) & 1u) result = PlayerAt(next).NextInSectors(Obj, Rect);
+        if (next < 16 && (Mask >> next) & 1u) {
+            TPlayer& p = PlayerAt(next);
+            if (p.RegisteredCount > 0) result = p.NextInSectors(Obj, Rect);
+        }
         ++next;
     }
     if (!result) Obj = nullptr;

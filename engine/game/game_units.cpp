@@ -42,6 +42,50 @@ void Tunit::DoMove() {
     }
 }
 
+namespace {
+
+// The grid cells a stamp of range R around cell (CX, CY) may touch, clipped to the stamped part
+// of the grid (never its last column or row).
+struct StampBox {
+    std::int32_t x0, x1, y0, y1;
+    bool Empty() const { return x0 > x1 || y0 > y1; }
+    bool Holds(std::int32_t x, std::int32_t y) const {
+        return x >= x0 && x <= x1 && y >= y0 && y <= y1;
+    }
+    std::int64_t Area() const {
+        return Empty() ? 0 : (std::int64_t{x1} - x0 + 1) * (std::int64_t{y1} - y0 + 1);
+    }
+};
+
+StampBox BoxOf(const TGame& g, double r, std::int32_t cx, std::int32_t cy) {
+    StampBox b{std::max(0, CeilToInt32(cx - r)), std::min(g.Width - 1, FloorToInt32(cx + r)),
+               std::max(0, CeilToInt32(cy - r)), std::min(g.Height - 1, FloorToInt32(cy + r))};
+    if (b.Empty()) return b;
+    // The squared distances of the box's cells must fit the 32-bit arithmetic of the test.
+    const double dx = std::max(std::fabs(static_cast<double>(b.x0) - cx),
+                               std::fabs(static_cast<double>(b.x1) - cx));
+    const double dy = std::max(std::fabs(static_cast<double>(b.y0) - cy),
+                               std::fabs(static_cast<double>(b.y1) - cy));
+    if (dx * dx + dy * dy > 2147483647.0) throw EIntOverflow();
+    return b;
+}
+
+bool InStamp(std::int32_t x, std::int32_t y, std::int32_t cx, std::int32_t cy, float limit) {
+    const std::int64_t dx = std::int64_t{x} - cx;
+    const std::int64_t dy = std::int64_t{y} - cy;
+    return static_cast<double>(dx * dx + dy * dy) <= limit;
+}
+
+void AddToCell(std::uint16_t& cell, std::int32_t delta) {
+    const std::int32_t v = cell + delta;
+    if (v < 0 || v > 65535) [[unlikely]]
+        throw ERangeError();
+    cell = static_cast<std::uint16_t>(v);
+    if (delta == 1 && cell == 1) cell = 2;
+}
+
+}  // namespace
+
 void Tunit::UpdateSight() {
     const std::int32_t cx = FloorToInt32(X);
     const std::int32_t cy = FloorToInt32(Y);
@@ -52,6 +96,9 @@ void Tunit::UpdateSight() {
         Log("Test", 5, std::to_string(std::llabs(std::int64_t{cx} - StampedCellX)));
         Log("Test", 5, std::to_string(std::llabs(std::int64_t{cy} - StampedCellY)));
     }
+    if (StampedRange == SightRange && StampedPlayer == Player &&
+        !(std::fabs(StampedRange) < 0.000001) && ShiftStamp(cx, cy))
+        return;
     StampSight(-1);
     StampedRange = SightRange;
     StampedPlayer = Player;
@@ -60,39 +107,50 @@ void Tunit::UpdateSight() {
     StampSight(+1);
 }
 
+bool Tunit::ShiftStamp(std::int32_t cx, std::int32_t cy) {
+    // Removing the old circle and adding the new one leaves every cell that both cover as it
+    // was (it holds at least 2 while covered), so only the cells of one circle change.
+    const double r = StampedRange;
+    const float limit = static_cast<float>(r * r * 1.00001);
+    const std::int32_t ocx = StampedCellX, ocy = StampedCellY;
+    const StampBox before = BoxOf(*Game, r, ocx, ocy);
+    const StampBox after = BoxOf(*Game, r, cx, cy);
+    if (before.Empty() || after.Empty()) return false;
+    const StampBox all{std::min(before.x0, after.x0), std::max(before.x1, after.x1),
+                       std::min(before.y0, after.y0), std::max(before.y1, after.y1)};
+    if (all.Area() >= before.Area() + after.Area()) return false;  // far apart: two passes
+    TPlayer& owner = Game->PlayerAt(Player);
+    owner.VisibilityAt(all.x0, all.y0);
+    owner.VisibilityAt(all.x1, all.y1);
+    StampedCellX = cx;
+    StampedCellY = cy;
+    for (std::int32_t x = all.x0; x <= all.x1; ++x) {
+        std::uint16_t* column = &owner.VisibilityAt(x, all.y0);
+        for (std::int32_t y = all.y0; y <= all.y1; ++y) {
+            const bool wasIn = before.Holds(x, y) && InStamp(x, y, ocx, ocy, limit);
+            const bool isIn = after.Holds(x, y) && InStamp(x, y, cx, cy, limit);
+            if (wasIn != isIn) AddToCell(column[y - all.y0], isIn ? 1 : -1);
+        }
+    }
+    return true;
+}
+
 void Tunit::StampSight(std::int8_t Delta) {
     const double r = StampedRange;
     if (std::fabs(r) < 0.000001) return;
     const float limit = static_cast<float>(r * r * 1.00001);
     const std::int32_t cx = StampedCellX;
     const std::int32_t cy = StampedCellY;
-    const std::int32_t y0 = std::max(0, CeilToInt32(cy - r));
-    const std::int32_t y1 = std::min(Game->Height - 1, FloorToInt32(cy + r));
-    const std::int32_t x0 = std::max(0, CeilToInt32(cx - r));
-    const std::int32_t x1 = std::min(Game->Width - 1, FloorToInt32(cx + r));
-    if (x0 > x1 || y0 > y1) return;
+    const StampBox b = BoxOf(*Game, r, cx, cy);
+    if (b.Empty()) return;
     TPlayer& owner = Game->PlayerAt(Player);
-    // The bounds lie inside the grid, so each column is addressed once and walked along its
+    // The box lies inside the grid, so each column is addressed once and walked along its
     // contiguous cells; every cell is independent, so the walking order does not matter.
-    owner.VisibilityAt(x0, y0);
-    owner.VisibilityAt(x1, y1);
-    const double dyMax =
-        std::max(std::fabs(static_cast<double>(y0) - cy), std::fabs(static_cast<double>(y1) - cy));
-    const double dxMax =
-        std::max(std::fabs(static_cast<double>(x0) - cx), std::fabs(static_cast<double>(x1) - cx));
-    if (dxMax * dxMax + dyMax * dyMax > 2147483647.0) throw EIntOverflow();
-    for (std::int32_t x = x0; x <= x1; ++x) {
-        const std::int64_t dx = std::int64_t{x} - cx;
-        std::uint16_t* column = &owner.VisibilityAt(x, y0);
-        for (std::int32_t y = y0; y <= y1; ++y) {
-            const std::int64_t dy = std::int64_t{y} - cy;
-            if (static_cast<double>(dx * dx + dy * dy) > limit) continue;
-            std::uint16_t& cell = column[y - y0];
-            const std::int32_t v = cell + Delta;
-            if (v < 0 || v > 65535) [[unlikely]]
-                throw ERangeError();
-            cell = static_cast<std::uint16_t>(v);
-            if (Delta == 1 && cell == 1) cell = 2;
-        }
+    owner.VisibilityAt(b.x0, b.y0);
+    owner.VisibilityAt(b.x1, b.y1);
+    for (std::int32_t x = b.x0; x <= b.x1; ++x) {
+        std::uint16_t* column = &owner.VisibilityAt(x, b.y0);
+        for (std::int32_t y = b.y0; y <= b.y1; ++y)
+            if (InStamp(x, y, cx, cy, limit)) AddToCell(column[y - b.y0], Delta);
     }
 }

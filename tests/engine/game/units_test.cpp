@@ -259,3 +259,56 @@ TEST(Shots, LostTargetEndsTheShotWithoutEffect) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every cell holds 1 + the number of live stamps covering it, or 0/1 when none does, and an
+// explored cell never returns to 0: checked against the stamp records while a crowd moves.
+TEST(Sight, GridMatchesStampsWhileUnitsMove) {
+    World w(60, 50, 2);
+    w.type()->SightRange = 4.5f;
+    std::vector<TControlledUnit*> units;
+    for (int i = 0; i < 24; ++i) {
+        auto* u = w.unit(1 + i % 2, 5.0f + (i * 7) % 50, 3.0f + (i * 11) % 44);
+        u->Moving = true;
+        u->TargetX = 55 - (i * 5) % 50;
+        u->TargetY = 45 - (i * 3) % 40;
+        u->Cooldown = 1000000;
+        units.push_back(u);
+    }
+    units[3]->Radius = 0;  // one that is pushed onto the border
+    std::vector<std::uint16_t> seen[3];
+    for (int tick = 0; tick < 150; ++tick) {
+        if (tick == 60) units[7]->Die();
+        if (tick == 80) units[8]->SightRange = 2;
+        w.tick();
+        for (int p = 1; p <= 2; ++p) {
+            TPlayer& player = *w.g().Players[p];
+            if (seen[p].empty()) seen[p].assign(player.Visibility.size(), 0);
+            for (int x = 0; x <= w.g().Width; ++x)
+                for (int y = 0; y <= w.g().Height; ++y) {
+                    int k = 0;
+                    for (auto* u : units) {
+                        if (u->Player != p || !u->Alive || x >= w.g().Width || y >= w.g().Height)
+                            continue;
+                        const double r = u->StampedRange;
+                        const int dx = x - u->StampedCellX, dy = y - u->StampedCellY;
+                        if (std::abs(dx) <= r && std::abs(dy) <= r &&
+                            dx * dx + dy * dy <= static_cast<float>(r * r * 1.00001))
+                            ++k;
+                    }
+                    const std::uint16_t v = player.VisibilityAt(x, y);
+                    auto& was = seen[p][static_cast<std::size_t>(x * (w.g().Height + 1) + y)];
+                    if (k > 0) {
+                        ASSERT_EQ(v, k + 1) << tick << " " << x << "," << y;
+                    } else {
+                        ASSERT_LE(v, 1) << tick << " " << x << "," << y;
+                        ASSERT_EQ(v, was ? 1 : 0) << tick << " " << x << "," << y;
+                    }
+                    was = was || v > 0;
+                }
+        }
+    }
+}
+
+}  // namespace
