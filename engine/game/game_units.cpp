@@ -49,9 +49,6 @@ namespace {
 struct StampBox {
     std::int32_t x0, x1, y0, y1;
     bool Empty() const { return x0 > x1 || y0 > y1; }
-    bool Holds(std::int32_t x, std::int32_t y) const {
-        return x >= x0 && x <= x1 && y >= y0 && y <= y1;
-    }
     std::int64_t Area() const {
         return Empty() ? 0 : (std::int64_t{x1} - x0 + 1) * (std::int64_t{y1} - y0 + 1);
     }
@@ -70,10 +67,27 @@ StampBox BoxOf(const TGame& g, double r, std::int32_t cx, std::int32_t cy) {
     return b;
 }
 
-bool InStamp(std::int32_t x, std::int32_t y, std::int32_t cx, std::int32_t cy, float limit) {
-    const std::int64_t dx = std::int64_t{x} - cx;
-    const std::int64_t dy = std::int64_t{y} - cy;
-    return static_cast<double>(dx * dx + dy * dy) <= limit;
+// The rows of column offset DX that a stamp covers: |dy| <= H with dx^2 + dy^2 <= Limit. False
+// when the column holds none. Exact: the square root only gives the first guess.
+bool SpanOf(std::int64_t dx, float limit, std::int64_t& h) {
+    const double rest = static_cast<double>(limit) - static_cast<double>(dx * dx);
+    if (rest < 0) return false;
+    h = static_cast<std::int64_t>(std::sqrt(rest));
+    while (static_cast<double>(dx * dx + (h + 1) * (h + 1)) <= limit) ++h;
+    while (h > 0 && static_cast<double>(dx * dx + h * h) > limit) --h;
+    return static_cast<double>(dx * dx + h * h) <= limit;
+}
+
+// The covered rows of column X of a stamp, clipped to its box; Y0 > Y1 when none.
+void ColumnOf(const StampBox& b, std::int32_t x, std::int32_t cx, std::int32_t cy, float limit,
+              std::int32_t& y0, std::int32_t& y1) {
+    std::int64_t h = 0;
+    if (x < b.x0 || x > b.x1 || !SpanOf(std::int64_t{x} - cx, limit, h)) {
+        y0 = 1, y1 = 0;
+        return;
+    }
+    y0 = static_cast<std::int32_t>(std::max<std::int64_t>(b.y0, cy - h));
+    y1 = static_cast<std::int32_t>(std::min<std::int64_t>(b.y1, cy + h));
 }
 
 void AddToCell(std::uint16_t& cell, std::int32_t delta) {
@@ -124,12 +138,26 @@ bool Tunit::ShiftStamp(std::int32_t cx, std::int32_t cy) {
     owner.VisibilityAt(all.x1, all.y1);
     StampedCellX = cx;
     StampedCellY = cy;
+    // Per column, the cells of one circle's run of rows that the other's run leaves out.
+    auto apply = [&](std::uint16_t* column, std::int32_t from, std::int32_t to,
+                     std::int32_t delta) {
+        for (std::int32_t y = from; y <= to; ++y) AddToCell(column[y - all.y0], delta);
+    };
     for (std::int32_t x = all.x0; x <= all.x1; ++x) {
+        std::int32_t o0, o1, n0, n1;
+        ColumnOf(before, x, ocx, ocy, limit, o0, o1);
+        ColumnOf(after, x, cx, cy, limit, n0, n1);
+        if (o0 > o1 && n0 > n1) continue;
         std::uint16_t* column = &owner.VisibilityAt(x, all.y0);
-        for (std::int32_t y = all.y0; y <= all.y1; ++y) {
-            const bool wasIn = before.Holds(x, y) && InStamp(x, y, ocx, ocy, limit);
-            const bool isIn = after.Holds(x, y) && InStamp(x, y, cx, cy, limit);
-            if (wasIn != isIn) AddToCell(column[y - all.y0], isIn ? 1 : -1);
+        if (n0 > n1) {
+            apply(column, o0, o1, -1);
+        } else if (o0 > o1) {
+            apply(column, n0, n1, +1);
+        } else {
+            apply(column, o0, std::min(o1, n0 - 1), -1);
+            apply(column, std::max(o0, n1 + 1), o1, -1);
+            apply(column, n0, std::min(n1, o0 - 1), +1);
+            apply(column, std::max(n0, o1 + 1), n1, +1);
         }
     }
     return true;
@@ -149,8 +177,10 @@ void Tunit::StampSight(std::int8_t Delta) {
     owner.VisibilityAt(b.x0, b.y0);
     owner.VisibilityAt(b.x1, b.y1);
     for (std::int32_t x = b.x0; x <= b.x1; ++x) {
+        std::int32_t y0, y1;
+        ColumnOf(b, x, cx, cy, limit, y0, y1);
+        if (y0 > y1) continue;
         std::uint16_t* column = &owner.VisibilityAt(x, b.y0);
-        for (std::int32_t y = b.y0; y <= b.y1; ++y)
-            if (InStamp(x, y, cx, cy, limit)) AddToCell(column[y - b.y0], Delta);
+        for (std::int32_t y = y0; y <= y1; ++y) AddToCell(column[y - b.y0], Delta);
     }
 }
