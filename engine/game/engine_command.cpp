@@ -24,10 +24,12 @@ TCommand::Bytes TCommand::ToBytes() const {
     b[1] = Flags;
     b[2] = Player;
     Put32(&b[3], static_cast<std::uint32_t>(Frame));
-    Put32(&b[7], std::bit_cast<std::uint32_t>(Param1));
-    Put32(&b[11], std::bit_cast<std::uint32_t>(Param2));
-    Put32(&b[15], std::bit_cast<std::uint32_t>(Param3));
-    Put32(&b[19], std::bit_cast<std::uint32_t>(Param4));
+    // Packed fields are read by value: a reference to one would be misaligned.
+    const float p1 = Param1, p2 = Param2, p3 = Param3, p4 = Param4;
+    Put32(&b[7], std::bit_cast<std::uint32_t>(p1));
+    Put32(&b[11], std::bit_cast<std::uint32_t>(p2));
+    Put32(&b[15], std::bit_cast<std::uint32_t>(p3));
+    Put32(&b[19], std::bit_cast<std::uint32_t>(p4));
     return b;
 }
 

@@ -135,7 +135,8 @@ TSpriteEngine::~TSpriteEngine() {
     HasDeadList = false;
     DeadList.clear();
     AlphaList.clear();
-    // The sprites of the tree go with TSprite's destructor, which runs next.
+    // The tree goes while this is still an engine, since its sprites look at it as they go.
+    DestroyChildren();
 }
 
 void TSpriteEngine::Dead() {

@@ -35,8 +35,10 @@ TEST(Command, RecordBytesAreLittleEndianAtFixedOffsets) {
     EXPECT_EQ(b, want);
     const TCommand back = TCommand::FromBytes(b.data());
     EXPECT_EQ(back.ToBytes(), want);
-    EXPECT_EQ(back.Frame, 0x01020304);
-    EXPECT_EQ(back.Param3, -2.0f);
+    const std::int32_t frame = back.Frame;  // packed fields by value, never by reference
+    const float p3 = back.Param3;
+    EXPECT_EQ(frame, 0x01020304);
+    EXPECT_EQ(p3, -2.0f);
 }
 
 TEST(Command, SelectRectTakesOwnUnitsInQueryOrder) {

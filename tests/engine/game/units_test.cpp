@@ -289,6 +289,7 @@ TEST(Sight, GridMatchesStampsWhileUnitsMove) {
                 for (int y = 0; y <= w.g().Height; ++y) {
                     int k = 0;
                     for (auto* u : units) {
+                        if (u == units[7] && tick >= 60) continue;  // freed
                         if (u->Player != p || !u->Alive || x >= w.g().Width || y >= w.g().Height)
                             continue;
                         const double r = u->StampedRange;
