@@ -34,7 +34,8 @@ TIdentifiedObject::TIdentifiedObject(TGame* AGame, std::uint8_t APlayer)
 }
 
 TIdentifiedObject::~TIdentifiedObject() {
-    Game->Objects.at(static_cast<std::size_t>(Id)) = nullptr;
+    // The constructor put this object at its Id; only destructors clear entries.
+    Game->Objects[static_cast<std::size_t>(Id)] = nullptr;
 }
 
 void TIdentifiedObject::DoAlphaDraw() {

@@ -145,6 +145,7 @@ bool TGame::FindInCircle(TRegisteredObject*& Obj, std::uint16_t Mask, double X, 
                 PlayerAt(Obj->Player).SectorAt(Obj->SectorX, Obj->SectorY).data();
             for (std::int32_t i = Obj->SectorIndex - 1; i >= 0; --i) {
                 TRegisteredObject* o = items[i];
+                if (i >= 6) __builtin_prefetch(&items[i - 6]->X);  // a few objects ahead
                 const double dx = o->X - X;
                 const double dy = o->Y - Y;
                 if (dx * dx + dy * dy <= r2) {
