@@ -96,8 +96,9 @@ TEST_F(MapLoading, FailuresCarryTheirMessages) {
     const Case cases[] = {
         {MapText(Size64, starts), 2, 1,
          "Invalid player for <start> Player=\"3\"\r\nX=\"5\"\r\nY=\"6\"\r\n"},
-        {MapText(Size64, R"(<start Player="0" X="1" Y="1"/>)"), 2, 1,
-         "Invalid player for <start> Player=\"0\"\r\nX=\"1\"\r\nY=\"1\"\r\n"},
+        // Built nebulae are freed with the partial game.
+        {MapText(Size64, R"(<Nebula Radius="2" X="1" Y="1"/><start Player="0" X="1" Y="1"/>)"), 2,
+         1, "Invalid player for <start> Player=\"0\"\r\nX=\"1\"\r\nY=\"1\"\r\n"},
         {MapText(Size64, starts), 16, 1, "Mehr als 15 Spieler"},
         {MapText("", ""), 1, 1, "'' ist kein gültiger Integerwert"},
         {MapText("<Informations><Width>6.5</Width></Informations>", ""), 1, 1,
