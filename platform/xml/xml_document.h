@@ -153,8 +153,9 @@ private:
 // An XML document: one root element and the stylesheet reference.
 class TECXMLParser {
 public:
-    // Files larger than this are refused unread; data files are a few kilobytes.
-    static constexpr std::size_t MaxFileSize = 16u << 20;
+    // Files larger than this are refused unread: data files are a few kilobytes, and the tree of
+    // an 8 MiB file of empty elements already takes about 450 MB.
+    static constexpr std::size_t MaxFileSize = 8u << 20;
     // Elements nested deeper than this (the root is level 1) are refused.
     static constexpr int MaxDepth = 256;
 
