@@ -24,7 +24,6 @@
 // the document unchanged.
 #include <cstddef>
 #include <memory>
-#include <ranges>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -109,18 +108,42 @@ public:
 
     // Children for range-for. Children stay at their addresses when others are appended, but an
     // append during the loop (ItemNamed, New) invalidates the range: loop by index then.
-    auto Children() {
-        return items_ | std::views::transform([](auto& p) -> TXMLItem& { return *p; });
-    }
-    auto Children() const {
-        return items_ | std::views::transform([](auto& p) -> const TXMLItem& { return *p; });
+    template <typename Item, typename Iter>
+    class Range {
+    public:
+        class iterator {
+        public:
+            using value_type = Item;
+            using difference_type = std::ptrdiff_t;
+            iterator() = default;
+            explicit iterator(Iter it) : it_(it) {}
+            Item& operator*() const { return **it_; }
+            Item* operator->() const { return it_->get(); }
+            iterator& operator++() { return ++it_, *this; }
+            iterator operator++(int) { return iterator(it_++); }
+            bool operator==(const iterator&) const = default;
+
+        private:
+            Iter it_{};
+        };
+        Range(Iter first, Iter last) : first_(first), last_(last) {}
+        iterator begin() const { return iterator(first_); }
+        iterator end() const { return iterator(last_); }
+
+    private:
+        Iter first_, last_;
+    };
+    using ItemList = std::vector<std::unique_ptr<TXMLItem>>;
+    Range<TXMLItem, ItemList::iterator> Children() { return {items_.begin(), items_.end()}; }
+    Range<const TXMLItem, ItemList::const_iterator> Children() const {
+        return {items_.begin(), items_.end()};
     }
 
 private:
     std::string name_;
     std::string text_;
     TXMLParams params_;
-    std::vector<std::unique_ptr<TXMLItem>> items_;
+    ItemList items_;
     TXMLItem* parent_;
 };
 

@@ -14,9 +14,11 @@ bool IsNameChar(unsigned char c) {
 }
 
 // A name that would not read back as the same name fails the save rather than the next load.
+// Checked in the bytes written: a character beyond ISO-8859-1 would become '?', no name char.
 void CheckName(const std::string& name, const char* what) {
-    bool ok = !name.empty() && IsNameStart(static_cast<unsigned char>(name.front()));
-    for (const char c : name) ok = ok && IsNameChar(static_cast<unsigned char>(c));
+    const std::string bytes = xmltext::Utf8ToLatin1(name);
+    bool ok = !bytes.empty() && IsNameStart(static_cast<unsigned char>(bytes.front()));
+    for (const char c : bytes) ok = ok && IsNameChar(static_cast<unsigned char>(c));
     if (!ok) throw EXMLError(std::string("Ungültiger ") + what + " \"" + name + "\"");
 }
 

@@ -127,7 +127,7 @@ TEST(XmlWrite, FilesAndTheirFailures) {
     }
 
     // A tree that would not read back is refused before the file is touched.
-    for (const char* name : {"", "two words", "1st", "a<b"}) {
+    for (const char* name : {"", "two words", "1st", "a<b", "€uro"}) {
         TECXMLParser bad;
         bad.Root().SetName("Map");
         bad.Root().New(name);
