@@ -19,6 +19,13 @@ cindrel::TForm1* form = nullptr;
 
 }  // namespace
 
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+
+// Fontconfig keeps caches for the font patterns it has matched, which the leak checker reports.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n";
+}
+
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     static QApplication app(*argc, *argv);
@@ -26,6 +33,13 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     vxapp::SetModalHook([](QDialog& dialog) { dialog.done(0); });
     form = new cindrel::TForm1("/nonexistent/");
     form->show();
+    // Fonts and styles are loaded once, on first use: let that happen before any input runs,
+    // so that the caches they keep are not taken for leaks.
+    static const char warmUp[] =
+        "\x01\x28\x32\x00<M><Objects><Nebula X=\"4\" Y=\"5\" Radius=\"9\"/></Objects></M>\0"
+        "<C><Nebula><Radius description=\"R\"/><Type Values=\"a=b\" description=\"T\"/>"
+        "</Nebula></C>";
+    LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(warmUp), sizeof warmUp - 1);
     return 0;
 }
 
