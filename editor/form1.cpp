@@ -40,6 +40,13 @@ void ApplyDefaults(TXMLItem& object, TXMLItem& group) {
     }
 }
 
+// The first child of that name ignoring case, without adding one when there is none.
+const TXMLItem* FindChild(const TXMLItem& item, std::string_view name) {
+    for (const TXMLItem& child : item.Children())
+        if (SameText(child.Name(), name)) return &child;
+    return nullptr;
+}
+
 // Pixel edges of the view fit an int with room to spare; a nebula beyond this is not drawn.
 constexpr double kMaxViewCoordinate = 1e8;
 
@@ -187,11 +194,18 @@ void TForm1::FormCreate() {
 
 void TForm1::Oeffnen1Click() {
     if (!OpenDialog1.Execute(this)) return;
-    // The old tree goes away, partly or wholly, and with it the element the panel was built for.
+    try {
+        XML.LoadFromFile(OpenDialog1.FileName);
+    } catch (const EFOpenError&) {
+        throw;  // nothing was read: the map and its file stay as they were
+    } catch (...) {
+        // Part of a broken file replaced the map: "Speichern" must not write that over any file,
+        // and the element the panel was built for is gone.
+        SelectedObject = nullptr;
+        FileName.clear();
+        throw;
+    }
     SelectedObject = nullptr;
-    // Until the file has loaded whole, "Speichern" must not write over any file.
-    FileName.clear();
-    XML.LoadFromFile(OpenDialog1.FileName);
     FileName = OpenDialog1.FileName;
 }
 
@@ -218,16 +232,18 @@ void TForm1::SaveMap(const std::string& fileName) {
 // world and every object placed.
 void TForm1::EnsureInformations() {
     TXMLItem& root = XML.Root();
-    for (const TXMLItem& child : root.Children())
-        if (SameText(child.Name(), "Informations")) return;
+    if (FindChild(root, "Informations")) return;
 
     int64_t width = kDefaultMapSize, height = kDefaultMapSize;
-    for (const TXMLItem& object : root.ItemNamed("Objects").Children()) {
-        const auto x = TryStrToFloat(object.Params().Values("X"), DecimalSeparator);
-        const auto y = TryStrToFloat(object.Params().Values("Y"), DecimalSeparator);
-        if (x && *x >= 0 && *x < kMaxMapSize) width = std::max<int64_t>(width, std::floor(*x) + 1);
-        if (y && *y >= 0 && *y < kMaxMapSize)
-            height = std::max<int64_t>(height, std::floor(*y) + 1);
+    if (const TXMLItem* objects = FindChild(root, "Objects")) {
+        for (const TXMLItem& object : objects->Children()) {
+            const auto x = TryStrToFloat(object.Params().Values("X"), DecimalSeparator);
+            const auto y = TryStrToFloat(object.Params().Values("Y"), DecimalSeparator);
+            if (x && *x >= 0 && *x < kMaxMapSize)
+                width = std::max<int64_t>(width, std::floor(*x) + 1);
+            if (y && *y >= 0 && *y < kMaxMapSize)
+                height = std::max<int64_t>(height, std::floor(*y) + 1);
+        }
     }
     TXMLItem& info = root.ItemNamed("Informations");
     info.ItemNamed("Width").SetText(std::to_string(width));

@@ -203,6 +203,7 @@ TEST_F(WindowTest, MapsThatCannotBeOpenedAreReported) {
     StartShipped();
     OpenMap(ReadFixture("game_map.vxm"));
     ASSERT_EQ(form->XML.Root().Name(), "GameMap");
+    const std::string opened = form->FileName;
 
     // A file that vanishes between the dialog and the read: the map stays as it was.
     const std::filesystem::path gone = dir.write("maps/gone.cdm", "<Map/>");
@@ -215,6 +216,7 @@ TEST_F(WindowTest, MapsThatCannotBeOpenedAreReported) {
     ASSERT_EQ(dialogs.Errors(),
               std::vector<std::string>{"Datei " + gone.string() + " kann nicht geöffnet werden"});
     EXPECT_EQ(form->XML.Root().Name(), "GameMap");
+    EXPECT_EQ(form->FileName, opened);
 
     // A broken file is reported too, and "Speichern" then asks rather than writing over a file.
     OpenMap("<Map><Objects><Nebula X=\"1\"", "broken.cdm");
