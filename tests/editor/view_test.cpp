@@ -77,7 +77,7 @@ TEST_F(ViewTest, AClickDrawsOverWhatIsShownAndARepaintStartsAfresh) {
     Click(600, 400, Qt::RightButton);
     EXPECT_EQ(form->Box->Shown().pixelColor(100, 100), kBlue);
     EXPECT_EQ(form->Box->Shown().pixelColor(300, 100), kRed);
-    // What the screen shows after the click's paint is the same picture.
+    // A repaint that the system asks for starts again from the plain background.
     form->Box->repaint();
     EXPECT_EQ(form->Box->Shown().pixelColor(100, 100),
               form->Panel2->palette().color(QPalette::Window));
