@@ -28,12 +28,14 @@ bool IsFile(const fs::path& path) {
     return fs::is_regular_file(path, ec);
 }
 
-char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+char LowerAscii(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 bool EqualIgnoringCase(const std::string& a, const std::string& b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(),
-                      [](char x, char y) { return LowerAscii(x) == LowerAscii(y); });
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return LowerAscii(x) == LowerAscii(y);
+           });
 }
 
 // The parts of a name given with backslashes (forward slashes are accepted too).
@@ -108,7 +110,9 @@ std::string UserFilePathFor(const std::vector<std::string>& parts) {
     return path.string();
 }
 
-void MakeFolder(const std::string& path) { ::mkdir(path.c_str(), 0777); }  // failure is silent
+void MakeFolder(const std::string& path) {
+    ::mkdir(path.c_str(), 0777);
+}  // failure is silent
 
 }  // namespace
 
@@ -143,7 +147,8 @@ std::string ResolveDataFile(const std::string& name) {
     for (const std::string* root : {&UserFilesPath, &DataPath})
         if (auto found = FindFile(*root, parts)) return found->string();
 
-    const bool isImage = name.size() >= 4 && EqualIgnoringCase(name.substr(name.size() - 4), ".img");
+    const bool isImage =
+        name.size() >= 4 && EqualIgnoringCase(name.substr(name.size() - 4), ".img");
     if (isImage) {
         const std::string base = name.substr(0, name.size() - 4);
         for (const std::string* root : {&UserFilesPath, &DataPath})

@@ -20,26 +20,33 @@ namespace {
 struct LogState {
     std::vector<std::string> lines;
     std::size_t linesOnDisk = 0;
+    off_t bytesOnDisk = 0;
     int fd = -1;
     std::string path;  // the path the open file was created at
 };
 
 LogState state;
 
-std::string LogFileName() { return UserFilesPath + "log.txt"; }
+std::string LogFileName() {
+    return UserFilesPath + "log.txt";
+}
 
 void CloseFile() {
     if (state.fd >= 0) ::close(state.fd);
     state.fd = -1;
     state.linesOnDisk = 0;
+    state.bytesOnDisk = 0;
 }
 
-// True while the open file is still the one the path names (not deleted or replaced).
+// True while the open file is still the one the path names, holding just what we wrote
+// (not deleted, replaced or rewritten by someone else).
 bool FileStillAtPath() {
-    struct stat atPath {}, held {};
+    struct stat atPath {
+    }, held{};
     if (state.fd < 0 || state.path != LogFileName()) return false;
     if (::stat(state.path.c_str(), &atPath) != 0 || ::fstat(state.fd, &held) != 0) return false;
-    return atPath.st_dev == held.st_dev && atPath.st_ino == held.st_ino;
+    return atPath.st_dev == held.st_dev && atPath.st_ino == held.st_ino &&
+           held.st_size == state.bytesOnDisk;
 }
 
 bool WriteAll(int fd, const std::string& bytes) {
@@ -74,11 +81,14 @@ void SaveLog() {
         throw EWriteError();
     }
     state.linesOnDisk = state.lines.size();
+    state.bytesOnDisk += static_cast<off_t>(pending.size());
 }
 
 }  // namespace
 
-const std::vector<std::string>& LogLines() { return state.lines; }
+const std::vector<std::string>& LogLines() {
+    return state.lines;
+}
 
 void Log(const std::string& category, std::uint8_t level, const std::string& msg) {
     std::string line;

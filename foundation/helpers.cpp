@@ -1,5 +1,6 @@
 #include "foundation/helpers.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -14,8 +15,33 @@ namespace {
 constexpr double Pi = 3.141592653589793238462643383279502884;
 constexpr double TwoPi = 2.0 * Pi;
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+bool IsBlank(char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+// Power of ten of the first significant digit of a checked decimal number ("0.05e3" -> 1).
+long long LeadingDecade(const std::string& number) {
+    const std::size_t e = number.find_first_of("eE");
+    const std::string mantissa = number.substr(0, e);
+    long long exponent = 0;
+    if (e != std::string::npos) {
+        std::size_t i = e + 1;
+        const bool negative = number[i] == '-';
+        if (number[i] == '+' || number[i] == '-') ++i;
+        for (; i < number.size(); ++i)
+            exponent = std::min(exponent * 10 + (number[i] - '0'), 1'000'000'000LL);
+        if (negative) exponent = -exponent;
+    }
+    const std::size_t point = std::min(mantissa.find('.'), mantissa.size());
+    const std::size_t first = mantissa.find_first_of("123456789");
+    if (first == std::string::npos) return 0;
+    const long long decade = first < point ? static_cast<long long>(point - first - 1)
+                                           : -static_cast<long long>(first - point);
+    return decade + exponent;
+}
 
 }  // namespace
 
@@ -52,8 +78,9 @@ long double ParseFloatDef(std::string_view s, long double defaultValue) {
     auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), value);
     if (end != number.data() + number.size()) return defaultValue;
     if (ec == std::errc::result_out_of_range) {
-        // Overflow gives infinity and underflow zero, as a plain conversion would.
-        value = std::strtold(number.c_str(), nullptr);
+        // Overflow gives infinity and underflow zero, as a plain conversion would. Out of range
+        // happens only thousands of decades away from 1, so the leading digit's decade decides.
+        value = LeadingDecade(number) > 0 ? HUGE_VALL : 0.0L;
     } else if (ec != std::errc()) {
         return defaultValue;
     }
@@ -75,8 +102,12 @@ double NormalizeAngle(double a) {
     return b;
 }
 
-double PolarX(double angle, double radius) { return detmath::cos(angle) * radius; }
-double PolarY(double angle, double radius) { return detmath::sin(angle) * radius; }
+double PolarX(double angle, double radius) {
+    return detmath::cos(angle) * radius;
+}
+double PolarY(double angle, double radius) {
+    return detmath::sin(angle) * radius;
+}
 
 double TurnTowards(double current, double target, double maxStep) {
     const double d = NormalizeAngle(target - current);

@@ -13,7 +13,9 @@ std::uint32_t Random(std::uint32_t n) {
     return static_cast<std::uint32_t>((std::uint64_t{RandomStep()} * n) >> 32);
 }
 
-double RandomReal() { return RandomStep() / 4294967296.0; }
+double RandomReal() {
+    return RandomStep() / 4294967296.0;
+}
 
 std::uint32_t MillisecondsSinceMidnightUtc() {
     using namespace std::chrono;

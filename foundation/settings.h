@@ -4,7 +4,13 @@
 #include <memory>
 #include <string>
 
-enum TDetailLevel : std::uint8_t { dlMinimal = 0, dlLow = 1, dlNormal = 2, dlHigh = 3, dlMaximal = 4 };
+enum TDetailLevel : std::uint8_t {
+    dlMinimal = 0,
+    dlLow = 1,
+    dlNormal = 2,
+    dlHigh = 3,
+    dlMaximal = 4
+};
 
 class TSettings {
 public:

@@ -12,14 +12,16 @@ std::vector<std::string> LanguageStrings;
 
 namespace {
 
-unsigned char LowerAscii(unsigned char c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; }
+unsigned char LowerAscii(unsigned char c) {
+    return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c;
+}
 
 // Whole-line order ignoring letter case.
 bool LessIgnoringCase(const std::string& a, const std::string& b) {
-    return std::lexicographical_compare(
-        a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-            return LowerAscii(static_cast<unsigned char>(x)) < LowerAscii(static_cast<unsigned char>(y));
-        });
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        return LowerAscii(static_cast<unsigned char>(x)) <
+               LowerAscii(static_cast<unsigned char>(y));
+    });
 }
 
 void AddSortedUnique(std::vector<std::string>& lines, std::string line) {
@@ -48,7 +50,8 @@ void LoadLanguage(const std::string& code) {
         std::size_t end = text.find_first_of("\r\n", start);
         if (end == std::string::npos) end = text.size();
         AddSortedUnique(LanguageStrings, text.substr(start, end - start));
-        if (end < text.size() && text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n')
+        if (end < text.size() && text[end] == '\r' && end + 1 < text.size() &&
+            text[end + 1] == '\n')
             ++end;
         start = end + 1;
     }
@@ -56,7 +59,8 @@ void LoadLanguage(const std::string& code) {
 
 std::string Translate(const std::string& key) {
     const std::string prefix = key + "=";
-    auto at = std::lower_bound(LanguageStrings.begin(), LanguageStrings.end(), prefix, LessIgnoringCase);
+    auto at =
+        std::lower_bound(LanguageStrings.begin(), LanguageStrings.end(), prefix, LessIgnoringCase);
     if (at != LanguageStrings.end() && at->compare(0, prefix.size(), prefix) == 0)
         return at->substr(prefix.size());
     throw Exception("String not translated: \"" + key + "\"");

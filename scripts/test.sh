@@ -22,8 +22,16 @@ run_suite() {  # build folder, extra cmake arguments...
   cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" > "$dir.configure.log" 2>&1 \
     || { cat "$dir.configure.log"; return 1; }
   cmake --build "$dir" -j"$jobs"
-  ctest --test-dir "$dir" --output-on-failure -j"$jobs" --timeout 300
+  ctest --test-dir "$dir" --output-on-failure -j"$jobs" --timeout 300 2>&1 | tee "$dir.ctest.log"
+  local line
+  line=$(grep -E 'tests passed, [0-9]+ tests failed out of [0-9]+' "$dir.ctest.log" | tail -n 1)
+  local failed=${line#*passed, }; failed=${failed%% tests failed*}
+  local total=${line##*out of }
+  total_passed=$((total_passed + total - failed))
+  total_failed=$((total_failed + failed))
 }
+total_passed=0
+total_failed=0
 
 mkdir -p build build-asan build-fuzz
 echo "=== Build and tests"
@@ -50,3 +58,4 @@ for fuzzer in build-fuzz/fuzzers/*; do
   [ "${PIPESTATUS[0]}" -eq 0 ] || { echo "fuzz target $name found a fault"; exit 1; }
 done
 echo "=== All tests passed"
+echo "${total_passed} passed, ${total_failed} failed"

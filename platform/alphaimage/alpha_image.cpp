@@ -4,9 +4,11 @@
 
 #include "platform/core/errors.h"
 
-TAlphaImage::TAlphaImage(int width, int height, std::uint8_t fill) : width_(width), height_(height) {
+TAlphaImage::TAlphaImage(int width, int height, std::uint8_t fill)
+    : width_(width), height_(height) {
     if (width <= 0 || height <= 0) throw ERangeError();
-    texels_.assign(checked::mul<std::size_t>(static_cast<std::size_t>(width), static_cast<std::size_t>(height)),
+    texels_.assign(checked::mul<std::size_t>(static_cast<std::size_t>(width),
+                                             static_cast<std::size_t>(height)),
                    fill);
 }
 
@@ -15,9 +17,13 @@ std::uint8_t* TAlphaImage::Row(int y) {
     return texels_.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width_);
 }
 
-const std::uint8_t* TAlphaImage::Row(int y) const { return const_cast<TAlphaImage*>(this)->Row(y); }
+const std::uint8_t* TAlphaImage::Row(int y) const {
+    return const_cast<TAlphaImage*>(this)->Row(y);
+}
 
-void TAlphaImage::Fill(std::uint8_t value) { std::fill(texels_.begin(), texels_.end(), value); }
+void TAlphaImage::Fill(std::uint8_t value) {
+    std::fill(texels_.begin(), texels_.end(), value);
+}
 
 int NextPow2(int n) {
     if (n < 1 || n > (1 << 30)) throw ERangeError();

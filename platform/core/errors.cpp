@@ -23,5 +23,6 @@ EStringListError EStringListError::Duplicate() {
     return EStringListError("In der Stringliste sind Duplikate nicht erlaubt");
 }
 EStringListError EStringListError::IndexOutOfBounds(int index) {
-    return EStringListError("Listenindex überschreitet das Maximum (" + std::to_string(index) + ")");
+    return EStringListError("Listenindex überschreitet das Maximum (" + std::to_string(index) +
+                            ")");
 }

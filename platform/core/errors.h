@@ -20,8 +20,10 @@ private:
 class EConvertError : public Exception {
 public:
     using Exception::Exception;
-    static EConvertError InvalidInteger(const std::string& text);  // "'%s' ist kein gültiger Integerwert"
-    static EConvertError InvalidFloat(const std::string& text);    // "'%s' ist kein gültiger Gleitkommawert"
+    static EConvertError InvalidInteger(
+        const std::string& text);  // "'%s' ist kein gültiger Integerwert"
+    static EConvertError InvalidFloat(
+        const std::string& text);  // "'%s' ist kein gültiger Gleitkommawert"
 };
 
 // "Fehler bei Bereichsprüfung": an index or value outside its range.
@@ -68,8 +70,9 @@ public:
 class EStringListError : public Exception {
 public:
     using Exception::Exception;
-    static EStringListError Duplicate();                  // "In der Stringliste sind Duplikate nicht erlaubt"
-    static EStringListError IndexOutOfBounds(int index);  // "Listenindex überschreitet das Maximum (%d)"
+    static EStringListError Duplicate();  // "In der Stringliste sind Duplikate nicht erlaubt"
+    static EStringListError IndexOutOfBounds(
+        int index);  // "Listenindex überschreitet das Maximum (%d)"
 };
 
 // Range-checked integer arithmetic for the game's own code.

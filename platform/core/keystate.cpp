@@ -8,7 +8,9 @@ namespace {
 std::array<bool, KeyCount> down{};
 std::array<bool, KeyCount> pressedSinceQuery{};
 
-bool valid(int key) { return key >= 0 && key < KeyCount; }
+bool valid(int key) {
+    return key >= 0 && key < KeyCount;
+}
 
 }  // namespace
 
@@ -18,9 +20,13 @@ void KeyEvent(int key, bool isDown) {
     if (isDown) pressedSinceQuery[key] = true;
 }
 
-void ReleaseAll() { down.fill(false); }
+void ReleaseAll() {
+    down.fill(false);
+}
 
-std::uint8_t SyncState(int key) { return valid(key) && down[key] ? 0x80 : 0x00; }
+std::uint8_t SyncState(int key) {
+    return valid(key) && down[key] ? 0x80 : 0x00;
+}
 
 std::uint16_t AsyncState(int key) {
     if (!valid(key)) return 0;

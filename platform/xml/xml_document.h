@@ -17,7 +17,8 @@
 // Writing (SaveToFile, SaveToBytes): the declaration, the stylesheet line when one is held and
 // the file is not ".xsl", then the tree indented by two blanks per level from the root's two,
 // CR LF line ends, ISO-8859-1 bytes ('?' for characters beyond it). Values and text are escaped
-// "&" first, then "<", ">", '"', and a CR LF pair becomes "<br/>".
+// "&" first, then "<", ">", '"', and a CR LF pair becomes "<br/>" (which an attribute value then
+// reads back as that text, and element text as an empty child element "br").
 //
 // Bad input raises EXMLError (or EFOpenError for a file that cannot be opened). After a parse
 // error the tree holds what was read before the error; a file that cannot be read at all leaves
@@ -68,6 +69,8 @@ public:
     void Add(std::string_view name, std::string_view raw);
     void Delete(int index);
     void Clear() { lines_.clear(); }
+    // Room for Count lines, so that adding them allocates once.
+    void Reserve(int count) { lines_.reserve(static_cast<std::size_t>(count > 0 ? count : 0)); }
 
     // "Name=Value" lines as held, each ended by CR LF.
     std::string Text() const;
@@ -150,13 +153,17 @@ private:
 // An XML document: one root element and the stylesheet reference.
 class TECXMLParser {
 public:
-    // Files larger than this are refused unread; data files are a few kilobytes.
-    static constexpr std::size_t MaxFileSize = 16u << 20;
+    // Files larger than this are refused unread: data files are a few kilobytes, and the tree of
+    // an 8 MiB file of empty elements already takes about 450 MB.
+    static constexpr std::size_t MaxFileSize = 8u << 20;
     // Elements nested deeper than this (the root is level 1) are refused.
     static constexpr int MaxDepth = 256;
 
     // Starts with an unnamed, empty root and no stylesheet reference.
     TECXMLParser();
+    // Moving leaves the source with an unnamed, empty root.
+    TECXMLParser(TECXMLParser&& other);
+    TECXMLParser& operator=(TECXMLParser&& other);
 
     TXMLItem& Root() { return *root_; }
     const TXMLItem& Root() const { return *root_; }

@@ -166,6 +166,9 @@ public:
 private:
     static void Start(pugi::xml_node element, TXMLItem& item) {
         item.SetName(element.name());
+        int count = 0;
+        for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) ++count;
+        item.Params().Reserve(count);
         for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
             // The value as the file holds it, quotation marks included.
             std::string held;

@@ -136,3 +136,19 @@ TXMLItem& TXMLItem::New(std::string name) {
 // --- TECXMLParser
 
 TECXMLParser::TECXMLParser() : root_(std::make_unique<TXMLItem>()) {}
+
+TECXMLParser::TECXMLParser(TECXMLParser&& other)
+    : root_(std::exchange(other.root_, std::make_unique<TXMLItem>())),
+      styleSheet_(std::move(other.styleSheet_)) {
+    other.styleSheet_.clear();
+}
+
+TECXMLParser& TECXMLParser::operator=(TECXMLParser&& other) {
+    if (this != &other) {
+        auto fresh = std::make_unique<TXMLItem>();
+        root_ = std::exchange(other.root_, std::move(fresh));
+        styleSheet_ = std::move(other.styleSheet_);
+        other.styleSheet_.clear();
+    }
+    return *this;
+}

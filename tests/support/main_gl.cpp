@@ -1,7 +1,7 @@
 // Test main for OpenGL tests: they need a real X display (the test run's Xvfb) and Mesa.
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <cstdlib>
-#include <gtest/gtest.h>
 
 int main(int argc, char** argv) {
     ::setenv("QT_QPA_PLATFORM", "xcb", 0);

@@ -1,7 +1,7 @@
 // Test main for widget tests: Qt's offscreen platform unless the caller chose another.
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <cstdlib>
-#include <gtest/gtest.h>
 
 int main(int argc, char** argv) {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);

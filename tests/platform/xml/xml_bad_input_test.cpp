@@ -93,7 +93,7 @@ TEST(XmlBadInput, HugeAttributeLoadsAndOversizedInputIsRefusedUnread) {
 
     TECXMLParser kept = Parse("<Old/>");
     const std::string oversized = "<r v=\"" + std::string(TECXMLParser::MaxFileSize, 'x') + "\"/>";
-    EXPECT_EQ(MessageOf(kept, oversized), "XML-Fehler in x.vxm: größer als 16 MiB");
+    EXPECT_EQ(MessageOf(kept, oversized), "XML-Fehler in x.vxm: größer als 8 MiB");
     EXPECT_EQ(kept.Root().Name(), "Old");
 }
 

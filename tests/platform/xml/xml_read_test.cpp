@@ -156,3 +156,19 @@ TEST(XmlText, CaseHelpers) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(XmlDocument, MovedFromDocumentKeepsAnEmptyRoot) {
+    TECXMLParser source = Parse("<?xml-stylesheet href=\"s.xsl\"?><Map><Objects/></Map>");
+    TECXMLParser target(std::move(source));
+    EXPECT_EQ(target.Root().Count(), 1);
+    EXPECT_EQ(target.StyleSheet(), "s.xsl");
+    EXPECT_EQ(source.Root().Name(), "");  // NOLINT(bugprone-use-after-move)
+    EXPECT_EQ(source.Root().Count(), 0);
+    source = std::move(target);
+    EXPECT_EQ(source.Root().Name(), "Map");
+    EXPECT_EQ(target.Root().Count(), 0);  // NOLINT(bugprone-use-after-move)
+}
+
+}  // namespace

@@ -1,0 +1,84 @@
+#include "foundation/translation.h"
+
+#include <gtest/gtest.h>
+
+#include "foundation/data_folders.h"
+#include "platform/core/errors.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+class TranslationTest : public ::testing::Test {
+protected:
+    vxtest::TempDir tmp;
+    void TearDown() override { DoneDataFolders(); }
+
+    void Load(const std::string& text) {
+        tmp.write("prog/Data/Language/DE.lang", text);
+        InitDataFolders((tmp.path() / "prog").string() + "/");
+    }
+    std::string Error(const std::string& key) {
+        try {
+            Translate(key);
+        } catch (const Exception& e) {
+            return e.what();
+        }
+        return "(no error)";
+    }
+};
+
+TEST_F(TranslationTest, ExactKeyLookup) {
+    Load("playerleft=\r\njoinfailed =blank\nconnection=short\rconnectioninterrupted=a=b\r\n");
+    EXPECT_EQ(Translate("playerleft"), "");
+    EXPECT_EQ(Translate("connectioninterrupted"), "a=b");  // a prefix key does not catch it
+    EXPECT_EQ(Translate("connection"), "short");
+    EXPECT_EQ(Error("joinfailed"),
+              "String not translated: \"joinfailed\"");  // blank belongs to the key
+}
+
+TEST_F(TranslationTest, LetterCaseOfTheKeyMustMatch) {
+    Load("JoinFailed=upper\r\n");
+    EXPECT_EQ(Error("joinfailed"), "String not translated: \"joinfailed\"");
+    // The other-case line sorts first and hides the exact one.
+    DoneDataFolders();
+    Load("joinfailed=b\r\nJoinFailed=a\r\n");
+    EXPECT_EQ(LanguageStrings.size(), 2u);
+    EXPECT_EQ(Error("joinfailed"), "String not translated: \"joinfailed\"");
+}
+
+TEST_F(TranslationTest, DuplicatesIgnoringCaseKeepTheFirstAndSameKeysSortByWholeLine) {
+    Load("b=2\r\nKEY=zz\r\nkey=zz\r\nkey=aa\r\na=1\r\n");
+    ASSERT_EQ(LanguageStrings.size(), 4u);
+    EXPECT_EQ(LanguageStrings[0], "a=1");
+    EXPECT_EQ(LanguageStrings[2], "key=aa");
+    EXPECT_EQ(LanguageStrings[3], "KEY=zz");  // the earlier of the two equal lines stays
+    EXPECT_EQ(Translate("key"), "aa");
+}
+
+TEST_F(TranslationTest, NulByteEndsTheText) {
+    Load(std::string("a=1\r\nb=2\0c=3\r\n", 15));
+    EXPECT_EQ(Translate("b"), "2");
+    EXPECT_THROW(Translate("c"), Exception);
+}
+
+TEST_F(TranslationTest, FormatFillsPlaceholdersAndRefusesMissingArguments) {
+    Load("playerleft=%s hat das Spiel verlassen (%d%%)\r\nbad=%s %s\r\n");
+    EXPECT_EQ(TranslateFmt("playerleft", {std::string("Anna"), std::int64_t{3}}),
+              "Anna hat das Spiel verlassen (3%)");
+    EXPECT_THROW(TranslateFmt("bad", {std::string("one")}), EConvertError);
+    EXPECT_THROW(TranslateFmt("playerleft", {std::int64_t{1}, std::int64_t{2}}), EConvertError);
+    EXPECT_THROW(Format("tail %", {}), EConvertError);
+}
+
+TEST(ShippedLanguage, HasTheThreeKeys) {
+    vxtest::TempDir tmp;
+    tmp.write("Data/Language/DE.lang",
+              vxtest::readFile(std::string(VX_SOURCE_DIR) + "/data/Language/DE.lang"));
+    InitDataFolders(tmp.path().string() + "/");
+    EXPECT_FALSE(Translate("joinfailed").empty());
+    EXPECT_FALSE(Translate("connectioninterrupted").empty());
+    EXPECT_NE(TranslateFmt("playerleft", {std::string("Anna")}).find("Anna"), std::string::npos);
+    DoneDataFolders();
+}
+
+}  // namespace
