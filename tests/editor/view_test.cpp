@@ -1,4 +1,5 @@
 // The map view: nebulae drawn as circles, repaints and paints after a click.
+#include <QComboBox>
 #include <QDir>
 #include <QImage>
 #include <QPixmap>
@@ -108,6 +109,11 @@ TEST_F(ViewTest, Screenshot) {
     </Objects></Map>)");
     Click(120, 100);  // select the first nebula: the panel shows its rows
     ASSERT_NE(form->SelectedObject, nullptr);
+    // The shipped catalogue's colour list shows the values the view knows.
+    auto* type = Control<QComboBox>("Type");
+    ASSERT_NE(type, nullptr);
+    EXPECT_EQ(type->currentText(), "acid");
+    EXPECT_EQ(dialogs.Messages(), std::vector<std::string>{"acid=acid, destructive=destructive"});
     const QImage picture = form->grab().toImage();
     QDir().mkpath(VX_SCREENSHOT_DIR);
     const QString file = QString(VX_SCREENSHOT_DIR) + "editor.png";
