@@ -1,0 +1,65 @@
+#include "editor/property_values.h"
+
+#include <QObject>
+#include <algorithm>
+
+namespace cindrel {
+namespace {
+
+constexpr size_t kMaxLastEntry = 10000;
+
+// Cuts at most `count` bytes without splitting a UTF-8 sequence.
+std::string Head(const std::string& s, size_t count) {
+    if (s.size() <= count) return s;
+    while (count > 0 && (static_cast<unsigned char>(s[count]) & 0xC0) == 0x80) --count;
+    return s.substr(0, count);
+}
+
+char Lower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+}  // namespace
+
+std::vector<std::string> ParseValues(std::string s) {
+    std::vector<std::string> entries;
+    for (size_t comma; (comma = s.find(',')) != std::string::npos;) {
+        // The entry is what lies between the first '=' and the first comma; a '=' behind the
+        // comma (or none at all) makes it start at the front.
+        const size_t eq = s.find('=');
+        const size_t start = eq == std::string::npos ? 0 : eq + 1;
+        entries.push_back(start < comma ? s.substr(start, comma - start) : std::string());
+        s.erase(0, std::min(s.size(), comma + 2));
+    }
+    const size_t eq = s.find('=');
+    entries.push_back(Head(eq == std::string::npos ? s : s.substr(eq + 1), kMaxLastEntry));
+    return entries;
+}
+
+bool IsValidComponentName(const std::string& name) {
+    if (name.empty()) return false;
+    auto letter = [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+    };
+    if (!letter(name[0])) return false;
+    return std::all_of(name.begin() + 1, name.end(),
+                       [&](char c) { return letter(c) || (c >= '0' && c <= '9'); });
+}
+
+bool SameComponentName(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                              [](char x, char y) { return Lower(x) == Lower(y); });
+}
+
+void SetComponentName(QObject& component, const QObject& owner, const std::string& name) {
+    if (!IsValidComponentName(name))
+        throw EComponentError("''" + name + "'' ist kein gültiger Komponentenname");
+    for (const QObject* other : owner.children()) {
+        if (other != &component && SameComponentName(other->objectName().toStdString(), name))
+            throw EComponentError("Eine Komponente mit der Bezeichnung " + name +
+                                  " existiert bereits");
+    }
+    component.setObjectName(QString::fromStdString(name));
+}
+
+}  // namespace cindrel

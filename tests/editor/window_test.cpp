@@ -1,0 +1,256 @@
+// The window: components, menus, dialogs, opening and saving maps.
+#include <sys/resource.h>
+#include <QAction>
+#include <QFileDialog>
+#include <QFrame>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScrollBar>
+#include <QStatusBar>
+#include <QTest>
+#include <QToolBar>
+#include <csignal>
+
+#include "editor/paint_box.h"
+#include "tests/editor/editor_fixture.h"
+
+namespace edtest {
+namespace {
+
+using WindowTest = EditorTest;
+
+TEST_F(WindowTest, HasTheComponentsByTheirNames) {
+    StartShipped();
+    EXPECT_EQ(form->objectName(), "Form1");
+    EXPECT_EQ(form->windowTitle(), "Form1");
+    EXPECT_EQ(form->size(), QSize(741, 480));
+    for (const char* name : {"ToolBar1", "StatusBar1", "Properties", "Panel2", "Box", "ScrollBar1",
+                             "ScrollBar2", "MainMenu1"})
+        EXPECT_NE(form->findChild<QWidget*>(name), nullptr) << name;
+    EXPECT_EQ(form->ToolBar1->height(), 29);
+    EXPECT_EQ(form->StatusBar1->height(), 19);
+    EXPECT_EQ(form->Properties->width(), 165);
+    EXPECT_EQ(form->ScrollBar2->width(), 16);
+    EXPECT_EQ(form->ScrollBar1->height(), 16);
+    EXPECT_EQ(form->Panel2->frameShadow(), QFrame::Sunken);
+
+    // The view fills the panel but for the scroll bars: right of it the vertical bar, below it
+    // the horizontal one.
+    const QRect box = form->Box->geometry();
+    EXPECT_EQ(form->ScrollBar2->geometry().left(), box.right() + 1);
+    EXPECT_EQ(form->ScrollBar1->geometry().top(), box.bottom() + 1);
+    EXPECT_GT(box.width(), 500);
+    EXPECT_GT(box.height(), 350);
+    EXPECT_EQ(form->Properties->geometry().left(), form->Panel2->geometry().right() + 1);
+}
+
+TEST_F(WindowTest, MenusCarryTheGermanCaptionsAccessKeysAndShortcuts) {
+    StartShipped();
+    EXPECT_EQ(form->Datei1->title(), "&Datei");
+    EXPECT_EQ(form->Einfgen1->title(), "&Einfügen");
+    const struct {
+        QAction* action;
+        const char* name;
+        const char* caption;
+        const char* shortcut;
+    } items[] = {
+        {form->Oeffnen1, "Oeffnen1", "Ö&ffnen", "Ctrl+L"},
+        {form->Speichern1, "Speichern1", "&Speichern", "Ctrl+S"},
+        {form->Speichernunter1, "Speichernunter1", "Speichern &unter", "Ctrl+Alt+S"},
+        {form->Nebel1, "Nebel1", "&Nebel", "Alt+N"},
+        {form->Asteroiden1, "Asteroiden1", "&Asteroiden", "Alt+A"},
+        {form->Startposition1, "Startposition1", "&Startposition", "Alt+S"},
+        {form->Erz1, "Erz1", "&Erz", "Alt+E"},
+    };
+    for (const auto& item : items) {
+        EXPECT_EQ(item.action->objectName(), item.name);
+        EXPECT_EQ(item.action->text(), item.caption) << item.name;
+        EXPECT_EQ(item.action->shortcut(), QKeySequence(item.shortcut)) << item.name;
+    }
+    EXPECT_EQ(form->Datei1->actions(),
+              (QList<QAction*>{form->Oeffnen1, form->Speichern1, form->Speichernunter1}));
+    EXPECT_EQ(form->Einfgen1->actions(),
+              (QList<QAction*>{form->Nebel1, form->Asteroiden1, form->Startposition1, form->Erz1}));
+}
+
+TEST_F(WindowTest, ShortcutKeysArmTheKindsAndOpenTheDialogs) {
+    StartShipped();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    const struct {
+        Qt::Key key;
+        const char* kind;
+    } arms[] = {{Qt::Key_N, "Nebula"},
+                {Qt::Key_A, "Asteroid"},
+                {Qt::Key_S, "Start"},
+                {Qt::Key_E, "Ore"}};  // Alt+E also is the Insert menu's access key
+    for (const auto& arm : arms) {
+        form->PendingKind.clear();
+        QTest::keyClick(form.get(), arm.key, Qt::AltModifier);
+        EXPECT_EQ(form->PendingKind, arm.kind);
+        EXPECT_EQ(form->Box->cursor().shape(), Qt::PointingHandCursor);
+    }
+
+    QTest::keyClick(form.get(), Qt::Key_L, Qt::ControlModifier);
+    QTest::keyClick(form.get(), Qt::Key_S, Qt::ControlModifier | Qt::AltModifier);
+    // With no file opened or saved yet, "Speichern" asks for the name.
+    QTest::keyClick(form.get(), Qt::Key_S, Qt::ControlModifier);
+    ASSERT_EQ(dialogs.seen.size(), 3u);
+    EXPECT_EQ(dialogs.seen[0].name, "OpenDialog1");
+    EXPECT_EQ(dialogs.seen[1].name, "SaveDialog1");
+    EXPECT_EQ(dialogs.seen[2].name, "SaveDialog1");
+}
+
+TEST_F(WindowTest, FileDialogsAreConfiguredForMaps) {
+    StartShipped();
+    const QStringList filters{"Maps (*.cdm)", "Alle Dateien (*)"};
+    dialogs.Answer([&](QDialog& dialog) {
+        auto& d = static_cast<QFileDialog&>(dialog);
+        EXPECT_EQ(d.windowTitle(), "Map öffnen");
+        EXPECT_EQ(d.fileMode(), QFileDialog::ExistingFile);
+        EXPECT_EQ(d.acceptMode(), QFileDialog::AcceptOpen);
+        EXPECT_EQ(d.nameFilters(), filters);
+        EXPECT_EQ(d.defaultSuffix(), "cdm");
+        dialog.reject();
+    });
+    dialogs.Answer([&](QDialog& dialog) {
+        auto& d = static_cast<QFileDialog&>(dialog);
+        EXPECT_EQ(d.windowTitle(), "Map Speichern");
+        EXPECT_EQ(d.acceptMode(), QFileDialog::AcceptSave);
+        EXPECT_FALSE(d.testOption(QFileDialog::DontConfirmOverwrite));
+        EXPECT_EQ(d.nameFilters(), filters);
+        EXPECT_EQ(d.defaultSuffix(), "cdm");
+        dialog.reject();
+    });
+    form->Oeffnen1->trigger();
+    form->Speichernunter1->trigger();
+    EXPECT_EQ(dialogs.seen.size(), 2u);
+    EXPECT_TRUE(dialogs.Errors().empty());
+}
+
+// Placement with the shipped catalogue, saved byte for byte: the file the game loads.
+TEST_F(WindowTest, PlacedObjectsAreSavedByteForByte) {
+    StartShipped();
+    form->Nebel1->trigger();
+    Click(123, 47);
+    form->Startposition1->trigger();
+    Click(250, 150, Qt::LeftButton, Qt::ShiftModifier);  // stays armed
+    Click(305, 95);
+    form->Asteroiden1->trigger();
+    Click(15, 25);
+    form->Erz1->trigger();
+    Click(4, 3);
+    Click(400, 300);  // nothing armed, nothing hit: no change
+    EXPECT_EQ(SaveAs("placed.cdm"), ReadFixture("placed.cdm"));
+    EXPECT_TRUE(dialogs.Errors().empty());
+}
+
+TEST_F(WindowTest, SavingRightAfterStartWritesAnEmptyMapWithASize) {
+    StartShipped();
+    EXPECT_EQ(SaveAs("empty"), ReadFixture("empty.cdm"));  // the default extension is added
+}
+
+TEST_F(WindowTest, AGameMapKeepsEverythingButCommentsThroughOpenAndSave) {
+    StartShipped();
+    OpenMap(ReadFixture("game_map.vxm"), "game_map.vxm");
+    EXPECT_EQ(SaveAs("kept.cdm"), ReadFixture("game_map_saved.cdm"));
+    // A stylesheet file never names a stylesheet itself.
+    std::string saved = ReadFixture("game_map_saved.cdm");
+    saved.erase(saved.find("<?xml-stylesheet"),
+                saved.find("  <Map>") - saved.find("<?xml-stylesheet"));
+    EXPECT_EQ(SaveAs("kept.XsL"), saved);
+    EXPECT_TRUE(dialogs.Errors().empty());
+}
+
+TEST_F(WindowTest, SpeichernWritesTheFileLastOpenedOrSaved) {
+    StartShipped();
+    const std::string opened = dir.write("maps/a.cdm", ReadFixture("game_map.vxm")).string();
+    dialogs.ChooseFile(opened);
+    form->Oeffnen1->trigger();
+    form->Nebel1->trigger();
+    Click(100, 100);
+    form->Speichern1->trigger();
+    ASSERT_EQ(dialogs.seen.size(), 1u);  // the open dialog only
+    EXPECT_NE(vxtest::readFile(opened).find("<Nebula X=\"10\" Y=\"10\""), std::string::npos);
+
+    const std::string saved = SaveAs("b.cdm");
+    form->Nebel1->trigger();
+    Click(200, 200);
+    form->Speichern1->trigger();
+    EXPECT_EQ(dialogs.seen.size(), 2u);
+    const std::string again = vxtest::readFile(dir.path() / "out" / "b.cdm");
+    EXPECT_NE(again, saved);
+    EXPECT_NE(again.find("<Nebula X=\"20\" Y=\"20\""), std::string::npos);
+    EXPECT_EQ(vxtest::readFile(opened).find("X=\"20\""), std::string::npos);
+}
+
+TEST_F(WindowTest, AMissingCatalogueIsReportedAndTheEditorGoesOn) {
+    Start(nullptr);
+    const std::string path = (dir.path() / "program" / "Object_Properties.xml").string();
+    EXPECT_EQ(dialogs.Errors(),
+              std::vector<std::string>{"Datei " + path + " kann nicht geöffnet werden"});
+    form->Nebel1->trigger();
+    Click(55, 65);
+    const TXMLItem& placed = form->XML.Root().ItemNamed("Objects").Items(0);
+    ASSERT_EQ(placed.Params().Count(), 2);
+    EXPECT_EQ(placed.Params().Names(0), "X");
+    EXPECT_EQ(placed.Params().Values("X"), "6");
+    EXPECT_EQ(placed.Params().Names(1), "Y");
+    EXPECT_EQ(placed.Params().Values("Y"), "6");
+}
+
+TEST_F(WindowTest, MapsThatCannotBeOpenedAreReported) {
+    StartShipped();
+    OpenMap(ReadFixture("game_map.vxm"));
+    ASSERT_EQ(form->XML.Root().Name(), "GameMap");
+    const std::string opened = form->FileName;
+
+    // A file that vanishes between the dialog and the read: the map stays as it was.
+    const std::filesystem::path gone = dir.write("maps/gone.cdm", "<Map/>");
+    dialogs.Answer([&](QDialog& dialog) {
+        static_cast<QFileDialog&>(dialog).selectFile(QString::fromStdString(gone.string()));
+        dialog.accept();
+        std::filesystem::remove(gone);
+    });
+    form->Oeffnen1->trigger();
+    ASSERT_EQ(dialogs.Errors(),
+              std::vector<std::string>{"Datei " + gone.string() + " kann nicht geöffnet werden"});
+    EXPECT_EQ(form->XML.Root().Name(), "GameMap");
+    EXPECT_EQ(form->FileName, opened);
+
+    // A broken file is reported too, and "Speichern" then asks rather than writing over a file.
+    OpenMap("<Map><Objects><Nebula X=\"1\"", "broken.cdm");
+    EXPECT_EQ(dialogs.Errors().size(), 2u);
+    dialogs.Clear();
+    form->Speichern1->trigger();
+    ASSERT_EQ(dialogs.seen.size(), 1u);
+    EXPECT_EQ(dialogs.seen[0].name, "SaveDialog1");
+    EXPECT_EQ(vxtest::readFile(dir.path() / "maps" / "broken.cdm"),
+              "<Map><Objects><Nebula X=\"1\"");
+}
+
+TEST_F(WindowTest, AMapThatCannotBeWrittenIsReported) {
+    StartShipped();
+    const std::filesystem::path target = dir.path() / "x.cdm";
+    dialogs.ChooseFile(target);
+    // The file size limit makes the write fail part way, even for root.
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit small = saved;
+    small.rlim_cur = 20;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    form->Speichernunter1->trigger();
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+
+    EXPECT_EQ(dialogs.Errors(),
+              std::vector<std::string>{"Datei " + target.string() + " kann nicht erstellt werden"});
+    EXPECT_FALSE(std::filesystem::exists(target)) << vxtest::readFile(target).size();
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 0)
+        << "no temporary file is left behind";
+    EXPECT_TRUE(form->FileName.empty());
+}
+
+}  // namespace
+}  // namespace edtest
