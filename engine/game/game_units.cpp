@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "engine/game/engine_game.h"
 #include "engine/game/sim_math.h"
@@ -69,13 +70,38 @@ StampBox BoxOf(const TGame& g, double r, std::int32_t cx, std::int32_t cy) {
 
 // The rows of column offset DX that a stamp covers: |dy| <= H with dx^2 + dy^2 <= Limit. False
 // when the column holds none. Exact: the square root only gives the first guess.
-bool SpanOf(std::int64_t dx, float limit, std::int64_t& h) {
+bool ComputeSpan(std::int64_t dx, float limit, std::int64_t& h) {
     const double rest = static_cast<double>(limit) - static_cast<double>(dx * dx);
     if (rest < 0) return false;
     h = static_cast<std::int64_t>(std::sqrt(rest));
     while (static_cast<double>(dx * dx + (h + 1) * (h + 1)) <= limit) ++h;
     while (h > 0 && static_cast<double>(dx * dx + h * h) > limit) --h;
     return static_cast<double>(dx * dx + h * h) <= limit;
+}
+
+// The spans of one limit by |dx| (-1: none), kept while stamps of that limit follow each
+// other, as they do when the units share a type. A pure function's table, not game state.
+bool SpanOf(std::int64_t dx, float limit, std::int64_t& h) {
+    thread_local float tableLimit = -1;
+    thread_local std::vector<std::int64_t> table;
+    const std::uint64_t a =
+        dx < 0 ? 0 - static_cast<std::uint64_t>(dx) : static_cast<std::uint64_t>(dx);
+    if (!(tableLimit == limit)) {
+        tableLimit = limit;
+        table.clear();
+    }
+    if (a < table.size()) {
+        h = table[a];
+        return h >= 0;
+    }
+    if (a > 4096) return ComputeSpan(dx, limit, h);
+    while (table.size() <= a) {
+        std::int64_t t = -1;
+        if (!ComputeSpan(static_cast<std::int64_t>(table.size()), limit, t)) t = -1;
+        table.push_back(t);
+    }
+    h = table[a];
+    return h >= 0;
 }
 
 // The covered rows of column X of a stamp, clipped to its box; Y0 > Y1 when none.
