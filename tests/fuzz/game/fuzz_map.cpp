@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -26,8 +27,11 @@ std::string Folder() {
         const char* made = mkdtemp(pattern);
         if (!made) std::abort();
         const std::string f = std::string(made) + "/";
-        for (const char* d : {"Data", "Data/Language", "Data/Units", "Data/Maps"})
-            std::system(("mkdir -p '" + f + d + "'").c_str());
+        std::filesystem::create_directories(f + "Data/Language");
+        std::filesystem::create_directories(f + "Data/Units");
+        std::filesystem::create_directories(f + "Data/Maps");
+        static std::string removeAtExit = made;
+        std::atexit([] { std::filesystem::remove_all(removeAtExit); });
         std::ofstream(f + "Data/Language/DE.lang") << "k=v\r\n";
         std::ofstream(f + "Data/Units/Units.vxu") << UnitFile;
         InitDataFolders(f);
