@@ -13,6 +13,6 @@ bool ChangeDisplayModeFullscreen(const TDisplayMode& mode, QScreen* screen) {
     const QSize size = screen->size();
     const double rate = screen->refreshRate();
     const bool rateOk = rate <= 0 || std::lround(rate) == mode.Frequency;
-    return size.width() == mode.Width && size.height() == mode.Height && screen->depth() == mode.BitsPerPixel &&
-           rateOk;
+    return size.width() == mode.Width && size.height() == mode.Height &&
+           screen->depth() == mode.BitsPerPixel && rateOk;
 }

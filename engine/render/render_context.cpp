@@ -49,8 +49,8 @@ QSurfaceFormat GameSurfaceFormat() {
 // kind of surface is made anew.
 void PrepareSurface(QWindow* window) {
     const QSurfaceFormat format = GameSurfaceFormat();
-    if (window->handle() && (window->surfaceType() != QSurface::OpenGLSurface ||
-                             window->requestedFormat() != format)) {
+    if (window->handle() &&
+        (window->surfaceType() != QSurface::OpenGLSurface || window->requestedFormat() != format)) {
         const bool visible = window->isVisible();
         window->destroy();
         window->setSurfaceType(QSurface::OpenGLSurface);
@@ -64,7 +64,9 @@ void PrepareSurface(QWindow* window) {
     }
 }
 
-TTexture* RequireTexture(const char* name) { return static_cast<TTexture*>(ResourceManager->Require(name)); }
+TTexture* RequireTexture(const char* name) {
+    return static_cast<TTexture*>(ResourceManager->Require(name));
+}
 
 void ReleaseTexture(TTexture*& texture) {
     if (texture) texture->Release();
@@ -140,10 +142,12 @@ void DeinitGraphics() {
     RenderDC = nullptr;
 }
 
-void SetFullscreen(std::uint16_t width, std::uint16_t height, std::uint16_t bitsPerPixel, std::uint16_t frequency) {
+void SetFullscreen(std::uint16_t width, std::uint16_t height, std::uint16_t bitsPerPixel,
+                   std::uint16_t frequency) {
     QWindow* window = RenderDC;
     DeinitGraphics();
-    ChangeDisplayModeFullscreen(TDisplayMode{width, height, bitsPerPixel, frequency});  // result unused
+    ChangeDisplayModeFullscreen(
+        TDisplayMode{width, height, bitsPerPixel, frequency});  // result unused
     if (window) {
         window->setWindowStates(Qt::WindowMaximized);
         window->setFlag(Qt::FramelessWindowHint, true);
@@ -151,7 +155,9 @@ void SetFullscreen(std::uint16_t width, std::uint16_t height, std::uint16_t bits
     InitGraphics(window);
 }
 
-void ClearScreen() { glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT); }
+void ClearScreen() {
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}
 
 void PresentFrame() {
     if (RenderRC && RenderDC) RenderRC->swapBuffers(RenderDC);

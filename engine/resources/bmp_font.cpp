@@ -51,11 +51,14 @@ void TBmpFont::LoadFont(const std::string& fontName) {
     Bitmap->AddAlphaFromFile(ResolveDataFile(imageName));
     const int texW = Bitmap->Width(), texH = Bitmap->Height();
     Bitmap->GenTexture(true);
-    ReadGlyphTable(ReadShared(ResolveDataFile("Graphics\\Fonts\\" + fontName + ".bmf")), texW, texH);
+    ReadGlyphTable(ReadShared(ResolveDataFile("Graphics\\Fonts\\" + fontName + ".bmf")), texW,
+                   texH);
 }
 
 void TBmpFont::ReadGlyphTable(std::span<const std::uint8_t> table, int texW, int texH) {
-    const auto word = [](const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); };
+    const auto word = [](const std::uint8_t* p) {
+        return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+    };
     for (std::size_t i = 0; i + kGlyphRecordSize <= table.size(); i += kGlyphRecordSize) {
         const std::uint8_t* r = table.data() + i;
         const int x = word(r + 1), y = word(r + 3), w = word(r + 5), h = word(r + 7);

@@ -7,7 +7,9 @@ namespace {
 
 constexpr const char* kCategory = "Resource";
 
-char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+char LowerAscii(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 }  // namespace
 
@@ -53,7 +55,8 @@ TResource* TResourceManager::Require(const std::string& fileName) {
         if (index >= 0) {
             TResource* resource = Resources[index].Object;
             resource->RefCount = checked::add<std::int32_t>(resource->RefCount, 1);
-            Log(kCategory, 1, "Requre \"" + fileName + "\" new RefCount=" + std::to_string(resource->RefCount));
+            Log(kCategory, 1,
+                "Requre \"" + fileName + "\" new RefCount=" + std::to_string(resource->RefCount));
             return resource;
         }
         const std::string ext = ResourceFileExtension(fileName);

@@ -46,9 +46,10 @@ public:
 
 private:
     typename std::vector<Entry>::const_iterator LowerBound(std::string_view key) const {
-        return std::lower_bound(entries_.begin(), entries_.end(), key, [](const Entry& e, std::string_view k) {
-            return CompareTextIgnoringCase(e.Key, k) < 0;
-        });
+        return std::lower_bound(entries_.begin(), entries_.end(), key,
+                                [](const Entry& e, std::string_view k) {
+                                    return CompareTextIgnoringCase(e.Key, k) < 0;
+                                });
     }
 
     std::vector<Entry> entries_;

@@ -58,7 +58,8 @@ int StrToInt(const std::string& text) {
     if (i < text.size() && text[i] == '$') {
         base = 16;
         ++i;
-    } else if (i + 1 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
+    } else if (i + 1 < text.size() && text[i] == '0' &&
+               (text[i + 1] == 'x' || text[i + 1] == 'X')) {
         base = 16;
         i += 2;
     }
@@ -67,15 +68,20 @@ int StrToInt(const std::string& text) {
     for (; i < text.size(); ++i) {
         const char c = text[i];
         int d;
-        if (c >= '0' && c <= '9') d = c - '0';
-        else if (base == 16 && c >= 'a' && c <= 'f') d = c - 'a' + 10;
-        else if (base == 16 && c >= 'A' && c <= 'F') d = c - 'A' + 10;
-        else throw EConvertError::InvalidInteger(text);
+        if (c >= '0' && c <= '9')
+            d = c - '0';
+        else if (base == 16 && c >= 'a' && c <= 'f')
+            d = c - 'a' + 10;
+        else if (base == 16 && c >= 'A' && c <= 'F')
+            d = c - 'A' + 10;
+        else
+            throw EConvertError::InvalidInteger(text);
         v = v * base + d;
         if (v > 0x100000000LL) throw EConvertError::InvalidInteger(text);
     }
     if (negative) v = -v;
-    if (base == 16 && !negative && v <= 0xFFFFFFFFLL) return static_cast<int>(static_cast<std::uint32_t>(v));
+    if (base == 16 && !negative && v <= 0xFFFFFFFFLL)
+        return static_cast<int>(static_cast<std::uint32_t>(v));
     if (v < INT32_MIN || v > INT32_MAX) throw EConvertError::InvalidInteger(text);
     return static_cast<int>(v);
 }
@@ -89,7 +95,9 @@ TResource* TTexture::Create(TResourceManager* manager, const std::string& fileNa
     return new TTexture(manager, fileName);
 }
 
-void TTexture::RegisterType(TResourceManager* manager) { manager->RegisterResourceType(".img", &TTexture::Create); }
+void TTexture::RegisterType(TResourceManager* manager) {
+    manager->RegisterResourceType(".img", &TTexture::Create);
+}
 
 TTexture::TTexture(TResourceManager* manager, const std::string& fileName)
     : TResource(manager, fileName), Bitmap(std::make_unique<TglBitmap2D>()) {

@@ -77,7 +77,8 @@ std::optional<TImageData> ReadBmp(std::span<const std::uint8_t> bytes) {
         return std::nullopt;
     }
     if (compression != kBiRgb && compression != kBiBitfields) return std::nullopt;
-    if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) return std::nullopt;
+    if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32)
+        return std::nullopt;
     if (compression == kBiBitfields && bits != 16 && bits != 32) return std::nullopt;
 
     const bool topDown = height < 0;
@@ -116,7 +117,8 @@ std::optional<TImageData> ReadBmp(std::span<const std::uint8_t> bytes) {
 
     if (width <= 0 || height <= 0 || width > kMaxImageSide || height > kMaxImageSide)
         AllocateImage(width, height);  // raises with the size
-    const std::size_t stride = (static_cast<std::size_t>(width) * static_cast<std::size_t>(bits) + 31) / 32 * 4;
+    const std::size_t stride =
+        (static_cast<std::size_t>(width) * static_cast<std::size_t>(bits) + 31) / 32 * 4;
     in.Seek(offBits);
     in.Need(stride * static_cast<std::size_t>(height));
     TImageData image = AllocateImage(width, height);
@@ -129,8 +131,10 @@ std::optional<TImageData> ReadBmp(std::span<const std::uint8_t> bytes) {
                 case 1:
                 case 4:
                 case 8: {
-                    const std::size_t bit = static_cast<std::size_t>(x) * static_cast<std::size_t>(bits);
-                    const unsigned index = (src[bit / 8] >> (8 - bits - bit % 8)) & ((1u << bits) - 1);
+                    const std::size_t bit =
+                        static_cast<std::size_t>(x) * static_cast<std::size_t>(bits);
+                    const unsigned index =
+                        (src[bit / 8] >> (8 - bits - bit % 8)) & ((1u << bits) - 1);
                     std::copy_n(palette[index].data(), 4, dst);
                     break;
                 }
@@ -145,7 +149,9 @@ std::optional<TImageData> ReadBmp(std::span<const std::uint8_t> bytes) {
                 default: {
                     const std::uint8_t* p = src + x * (bits / 8);
                     std::uint32_t v = p[0] | (p[1] << 8);
-                    if (bits == 32) v |= (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+                    if (bits == 32)
+                        v |= (static_cast<std::uint32_t>(p[2]) << 16) |
+                             (static_cast<std::uint32_t>(p[3]) << 24);
                     dst[0] = r.Get(v, 0);
                     dst[1] = g.Get(v, 0);
                     dst[2] = b.Get(v, 0);

@@ -56,7 +56,8 @@ void DecodeColorBlock(const std::uint8_t* b, bool allowPunchThrough, std::uint8_
     }
     palette[2][3] = 255;
     palette[3][3] = c0 > c1 || !allowPunchThrough ? 255 : 0;
-    const std::uint32_t bits = b[4] | (b[5] << 8) | (b[6] << 16) | (static_cast<std::uint32_t>(b[7]) << 24);
+    const std::uint32_t bits =
+        b[4] | (b[5] << 8) | (b[6] << 16) | (static_cast<std::uint32_t>(b[7]) << 24);
     for (int i = 0; i < 16; ++i) std::memcpy(colors[i], palette[(bits >> (2 * i)) & 3], 4);
 }
 
@@ -65,9 +66,11 @@ void DecodeDxt5Alpha(const std::uint8_t* b, std::uint8_t colors[16][4]) {
     a[0] = b[0];
     a[1] = b[1];
     if (a[0] > a[1]) {
-        for (int i = 1; i < 7; ++i) a[i + 1] = static_cast<std::uint8_t>(((7 - i) * a[0] + i * a[1]) / 7);
+        for (int i = 1; i < 7; ++i)
+            a[i + 1] = static_cast<std::uint8_t>(((7 - i) * a[0] + i * a[1]) / 7);
     } else {
-        for (int i = 1; i < 5; ++i) a[i + 1] = static_cast<std::uint8_t>(((5 - i) * a[0] + i * a[1]) / 5);
+        for (int i = 1; i < 5; ++i)
+            a[i + 1] = static_cast<std::uint8_t>(((5 - i) * a[0] + i * a[1]) / 5);
         a[6] = 0;
         a[7] = 255;
     }
@@ -102,9 +105,12 @@ std::optional<TImageData> ReadDds(std::span<const std::uint8_t> bytes) {
 
     if (pfFlags & kFourCc) {
         int blockBytes;
-        if (fourCc == FourCc("DXT1")) blockBytes = 8;
-        else if (fourCc == FourCc("DXT3") || fourCc == FourCc("DXT5")) blockBytes = 16;
-        else return std::nullopt;
+        if (fourCc == FourCc("DXT1"))
+            blockBytes = 8;
+        else if (fourCc == FourCc("DXT3") || fourCc == FourCc("DXT5"))
+            blockBytes = 16;
+        else
+            return std::nullopt;
         const std::size_t bw = (w + 3) / 4, bh = (h + 3) / 4;
         in.Need(bw * bh * static_cast<std::size_t>(blockBytes));
         TImageData image = AllocateImage(width, height);
@@ -128,7 +134,9 @@ std::optional<TImageData> ReadDds(std::span<const std::uint8_t> bytes) {
                 for (int i = 0; i < 16; ++i) {
                     const std::size_t x = bx * 4 + static_cast<std::size_t>(i % 4);
                     const std::size_t y = by * 4 + static_cast<std::size_t>(i / 4);
-                    if (x < w && y < h) std::memcpy(image.Pixel(static_cast<int>(x), static_cast<int>(y)), texels[i], 4);
+                    if (x < w && y < h)
+                        std::memcpy(image.Pixel(static_cast<int>(x), static_cast<int>(y)),
+                                    texels[i], 4);
                 }
             }
         }

@@ -29,7 +29,8 @@ public:
     // image has another size; raises as LoadFromFile.
     bool AddAlphaFromFile(const std::string& path);
     // Alpha := 0 where red, green and blue lie within `tolerance` of the key, 255 elsewhere.
-    void AddAlphaFromColorKey(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t tolerance = 0);
+    void AddAlphaFromColorKey(std::uint8_t r, std::uint8_t g, std::uint8_t b,
+                              std::uint8_t tolerance = 0);
     void FillWithColor(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a);
 
     // Uploads to a new texture name with a full mipmap chain, GL_LINEAR_MIPMAP_LINEAR,

@@ -15,7 +15,8 @@ struct TImageData {
 
     std::uint8_t* Pixel(int x, int y) {
         return Pixels.data() + (static_cast<std::size_t>(y) * static_cast<std::size_t>(Width) +
-                                static_cast<std::size_t>(x)) * 4;
+                                static_cast<std::size_t>(x)) *
+                                   4;
     }
     const std::uint8_t* Pixel(int x, int y) const {
         return const_cast<TImageData*>(this)->Pixel(x, y);
@@ -31,7 +32,8 @@ public:
 // The loader's own texts.
 inline constexpr const char* kUnknownStreamMessage =
     "TglBitmap.LoadFromStream - Couldn't load Stream. It's possible to be an unknow Streamtype.";
-inline constexpr const char* kTgaDepthMessage = "TglBitmap.LoadTga - unsupported BitsPerPixel found.";
+inline constexpr const char* kTgaDepthMessage =
+    "TglBitmap.LoadTga - unsupported BitsPerPixel found.";
 
 // Largest side and texel count a reader accepts. Larger than any texture an implementation
 // takes, so the upload's own size test still decides, yet small enough that a lying header

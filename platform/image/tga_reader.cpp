@@ -25,7 +25,9 @@ void ToRgba(const TgaFormat& f, const std::uint8_t* src, std::uint8_t* dst) {
                 dst[3] = src[1];
             } else {
                 const unsigned v = src[0] | (src[1] << 8);
-                auto five = [](unsigned c) { return static_cast<std::uint8_t>((c << 3) | (c >> 2)); };
+                auto five = [](unsigned c) {
+                    return static_cast<std::uint8_t>((c << 3) | (c >> 2));
+                };
                 dst[0] = five((v >> 10) & 31);
                 dst[1] = five((v >> 5) & 31);
                 dst[2] = five(v & 31);
@@ -91,7 +93,8 @@ std::optional<TImageData> ReadTga(std::span<const std::uint8_t> bytes) {
                 for (std::size_t i = 0; i < count; ++i, out += 4) std::memcpy(out, px, 4);
             } else {
                 const std::uint8_t* src = in.Take(count * bpp);
-                for (std::size_t i = 0; i < count; ++i, src += bpp, out += 4) ToRgba(format, src, out);
+                for (std::size_t i = 0; i < count; ++i, src += bpp, out += 4)
+                    ToRgba(format, src, out);
             }
             done += count;
         }
@@ -101,12 +104,14 @@ std::optional<TImageData> ReadTga(std::span<const std::uint8_t> bytes) {
     const bool rightToLeft = descriptor & 0x10;
     const std::size_t rowBytes = static_cast<std::size_t>(width) * 4;
     for (int y = 0; y < height; ++y) {
-        const std::uint8_t* srcRow = linear.data() + static_cast<std::size_t>(topDown ? y : height - 1 - y) * rowBytes;
+        const std::uint8_t* srcRow =
+            linear.data() + static_cast<std::size_t>(topDown ? y : height - 1 - y) * rowBytes;
         std::uint8_t* dstRow = image.Pixel(0, y);
         if (!rightToLeft) {
             std::memcpy(dstRow, srcRow, rowBytes);
         } else {
-            for (int x = 0; x < width; ++x) std::memcpy(dstRow + x * 4, srcRow + (width - 1 - x) * 4, 4);
+            for (int x = 0; x < width; ++x)
+                std::memcpy(dstRow + x * 4, srcRow + (width - 1 - x) * 4, 4);
         }
     }
     return image;
