@@ -21,12 +21,12 @@ void MakeNebula(const std::string& dataDir) {
             // Warp the radius a little so that the outline is not a circle.
             const float warp = 0.18f * Fbm(u * 1.5f + 7, v * 1.5f + 3, 3, 1000, 11);
             const float r = std::sqrt(u * u + v * v) + warp;
-            const float falloff = 1 - SmoothStep(0.1f, 0.97f, r);
+            const float falloff = 1 - SmoothStep(0.3f, 0.98f, r);
             const float cloud = 0.5f + 0.5f * Fbm(u * 2.2f, v * 2.2f, 6, 1000, 5, 0.55f);
             const float wisps = SmoothStep(0.2f, 0.8f, cloud);
             Color& p = c.at(x, y);
             const float shade = 0.82f + 0.18f * cloud;
-            p = {shade, shade, shade, Clamp01(falloff * falloff * (0.3f + 0.9f * wisps))};
+            p = {shade, shade, shade, Clamp01(falloff * (0.2f + 0.9f * wisps))};
             const float edge = std::max(std::abs(u), std::abs(v));
             if (edge > 0.985f) p.a = 0;
         }
