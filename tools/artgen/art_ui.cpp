@@ -19,7 +19,7 @@ void MakeLaser(const std::string& dataDir) {
         const float d = std::abs((y + 0.5f) / h * 2 - 1);
         const float core = std::exp(-std::pow(d / 0.22f, 2.0f));
         const float glow = 0.55f * std::exp(-std::pow(d / 0.6f, 2.0f));
-        const float a = Clamp01(core + glow) * (1 - SmoothStep(0.85f, 1.0f, d));
+        const float a = Clamp01(core + glow) * (1 - SmoothStep(0.7f, 0.93f, d));
         const float white = 0.75f + 0.25f * core;
         for (int x = 0; x < w; ++x) {
             rgb.at(x, y) = {white, white, white, 1};
