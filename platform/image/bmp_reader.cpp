@@ -6,33 +6,12 @@
 
 #include "platform/image/byte_reader.h"
 #include "platform/image/image_readers.h"
+#include "platform/image/mask_channel.h"
 
 namespace {
 
 constexpr std::uint32_t kBiRgb = 0;
 constexpr std::uint32_t kBiBitfields = 3;
-
-// One colour channel given by a bit mask, scaled to 0..255.
-struct Channel {
-    std::uint32_t mask = 0;
-    int shift = 0;
-    int bits = 0;
-
-    explicit Channel(std::uint32_t m = 0) : mask(m) {
-        if (!m) return;
-        shift = std::countr_zero(m);
-        bits = std::popcount(m >> shift);
-        if (bits > 8) {  // keep the top eight bits of a wide channel
-            shift += bits - 8;
-            bits = 8;
-        }
-    }
-    std::uint8_t Get(std::uint32_t v, std::uint8_t absent) const {
-        if (!mask) return absent;
-        const std::uint32_t max = (1u << bits) - 1;
-        return static_cast<std::uint8_t>((((v >> shift) & max) * 255 + max / 2) / max);
-    }
-};
 
 }  // namespace
 
@@ -97,21 +76,21 @@ std::optional<TImageData> ReadBmp(std::span<const std::uint8_t> bytes) {
     }
 
     // Masks of the direct depths; without any, 16 bits are 5-5-5 and 32 bits carry no alpha.
-    Channel r, g, b, a;
+    MaskChannel r, g, b, a;
     if (bits == 16 || bits == 32) {
         if (compression == kBiBitfields) {
-            r = Channel(masks[0]);
-            g = Channel(masks[1]);
-            b = Channel(masks[2]);
-            a = Channel(masks[3]);
+            r = MaskChannel(masks[0]);
+            g = MaskChannel(masks[1]);
+            b = MaskChannel(masks[2]);
+            a = MaskChannel(masks[3]);
         } else if (bits == 16) {
-            r = Channel(0x7C00);
-            g = Channel(0x03E0);
-            b = Channel(0x001F);
+            r = MaskChannel(0x7C00);
+            g = MaskChannel(0x03E0);
+            b = MaskChannel(0x001F);
         } else {
-            r = Channel(0x00FF0000);
-            g = Channel(0x0000FF00);
-            b = Channel(0x000000FF);
+            r = MaskChannel(0x00FF0000);
+            g = MaskChannel(0x0000FF00);
+            b = MaskChannel(0x000000FF);
         }
     }
 

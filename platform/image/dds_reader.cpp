@@ -6,6 +6,7 @@
 
 #include "platform/image/byte_reader.h"
 #include "platform/image/image_readers.h"
+#include "platform/image/mask_channel.h"
 
 namespace {
 
@@ -18,18 +19,6 @@ constexpr std::uint32_t kLuminance = 0x20000;
 constexpr std::uint32_t FourCc(const char (&s)[5]) {
     return static_cast<std::uint32_t>(s[0]) | (static_cast<std::uint32_t>(s[1]) << 8) |
            (static_cast<std::uint32_t>(s[2]) << 16) | (static_cast<std::uint32_t>(s[3]) << 24);
-}
-
-std::uint8_t MaskedChannel(std::uint32_t v, std::uint32_t mask, std::uint8_t absent) {
-    if (!mask) return absent;
-    int shift = std::countr_zero(mask);
-    int bits = std::popcount(mask >> shift);
-    if (bits > 8) {
-        shift += bits - 8;
-        bits = 8;
-    }
-    const std::uint32_t max = (1u << bits) - 1;
-    return static_cast<std::uint8_t>((((v >> shift) & max) * 255 + max / 2) / max);
 }
 
 void Rgb565(unsigned v, std::uint8_t* out) {
@@ -149,21 +138,22 @@ std::optional<TImageData> ReadDds(std::span<const std::uint8_t> bytes) {
     in.Need(w * h * bpp);
     TImageData image = AllocateImage(width, height);
     const std::uint32_t alphaMask = (pfFlags & (kAlphaPixels | kAlpha)) ? masks[3] : 0;
+    const MaskChannel r(masks[0]), g(masks[1]), b(masks[2]), a(alphaMask);
     std::uint8_t* dst = image.Pixels.data();
     for (std::size_t i = 0; i < w * h; ++i, dst += 4) {
         const std::uint8_t* p = in.Take(bpp);
         std::uint32_t v = 0;
         for (std::size_t k = 0; k < bpp; ++k) v |= static_cast<std::uint32_t>(p[k]) << (8 * k);
         if (pfFlags & kRgb) {
-            dst[0] = MaskedChannel(v, masks[0], 0);
-            dst[1] = MaskedChannel(v, masks[1], 0);
-            dst[2] = MaskedChannel(v, masks[2], 0);
+            dst[0] = r.Get(v, 0);
+            dst[1] = g.Get(v, 0);
+            dst[2] = b.Get(v, 0);
         } else if (pfFlags & kLuminance) {
-            dst[0] = dst[1] = dst[2] = MaskedChannel(v, masks[0], 0);
+            dst[0] = dst[1] = dst[2] = r.Get(v, 0);
         } else {
             dst[0] = dst[1] = dst[2] = 255;  // alpha-only surface
         }
-        dst[3] = MaskedChannel(v, alphaMask, 255);
+        dst[3] = a.Get(v, 255);
     }
     return image;
 }

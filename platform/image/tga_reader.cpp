@@ -76,12 +76,23 @@ std::optional<TImageData> ReadTga(std::span<const std::uint8_t> bytes) {
     in.Need(rle ? (texels + 127) / 128 * (1 + bpp) : texels * bpp);
     TImageData image = AllocateImage(width, height);
 
-    // Decode in file order, then place rows by the origin bits of the descriptor.
-    std::vector<std::uint8_t> linear(texels * 4);
-    std::uint8_t* out = linear.data();
+    // Texels come in file order; the origin bits of the descriptor say where each row goes.
+    const bool topDown = descriptor & 0x20;
+    const bool rightToLeft = descriptor & 0x10;
+    int x = 0, row = 0;
+    std::uint8_t* dst = image.Pixel(rightToLeft ? width - 1 : 0, topDown ? 0 : height - 1);
+    auto next = [&]() {
+        if (++x < width) {
+            dst += rightToLeft ? -4 : 4;
+            return;
+        }
+        x = 0;
+        if (++row < height)
+            dst = image.Pixel(rightToLeft ? width - 1 : 0, topDown ? row : height - 1 - row);
+    };
     if (!rle) {
         const std::uint8_t* src = in.Take(texels * bpp);
-        for (std::size_t i = 0; i < texels; ++i, src += bpp, out += 4) ToRgba(format, src, out);
+        for (std::size_t i = 0; i < texels; ++i, src += bpp, next()) ToRgba(format, src, dst);
     } else {
         std::size_t done = 0;
         while (done < texels) {
@@ -90,28 +101,13 @@ std::optional<TImageData> ReadTga(std::span<const std::uint8_t> bytes) {
             if (header & 0x80) {
                 std::uint8_t px[4];
                 ToRgba(format, in.Take(bpp), px);
-                for (std::size_t i = 0; i < count; ++i, out += 4) std::memcpy(out, px, 4);
+                for (std::size_t i = 0; i < count; ++i, next()) std::memcpy(dst, px, 4);
             } else {
                 const std::uint8_t* src = in.Take(count * bpp);
-                for (std::size_t i = 0; i < count; ++i, src += bpp, out += 4)
-                    ToRgba(format, src, out);
+                for (std::size_t i = 0; i < count; ++i, src += bpp, next())
+                    ToRgba(format, src, dst);
             }
             done += count;
-        }
-    }
-
-    const bool topDown = descriptor & 0x20;
-    const bool rightToLeft = descriptor & 0x10;
-    const std::size_t rowBytes = static_cast<std::size_t>(width) * 4;
-    for (int y = 0; y < height; ++y) {
-        const std::uint8_t* srcRow =
-            linear.data() + static_cast<std::size_t>(topDown ? y : height - 1 - y) * rowBytes;
-        std::uint8_t* dstRow = image.Pixel(0, y);
-        if (!rightToLeft) {
-            std::memcpy(dstRow, srcRow, rowBytes);
-        } else {
-            for (int x = 0; x < width; ++x)
-                std::memcpy(dstRow + x * 4, srcRow + (width - 1 - x) * 4, 4);
         }
     }
     return image;
