@@ -7,6 +7,15 @@ namespace {
 
 constexpr const char* kCategory = "Resource";
 
+// The destructor must not raise: a line the log file cannot take now stays in the log's memory
+// and reaches the file with the next line that can be written.
+void LogFromDestructor(std::uint8_t level, const std::string& msg) noexcept {
+    try {
+        Log(kCategory, level, msg);
+    } catch (...) {
+    }
+}
+
 char LowerAscii(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
@@ -35,14 +44,15 @@ TResourceManager::TResourceManager() {
 }
 
 TResourceManager::~TResourceManager() {
-    Log(kCategory, 1, "ResourceManager destroying");
+    LogFromDestructor(1, "ResourceManager destroying");
     while (Resources.Count() > 0) {
         TResource* resource = Resources[Resources.Count() - 1].Object;
-        Log(kCategory, 3, "Refcount>0 at destruction of Resman for \"" + resource->FileName + "\"");
+        LogFromDestructor(3,
+                          "Refcount>0 at destruction of Resman for \"" + resource->FileName + "\"");
         resource->RefCount = 0;
         resource->Destroy();
     }
-    Log(kCategory, 1, "ResourceManager destroyed");
+    LogFromDestructor(1, "ResourceManager destroyed");
 }
 
 void TResourceManager::RegisterResourceType(const std::string& ext, TResourceClass resourceClass) {

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <vector>
 
@@ -21,10 +22,16 @@ public:
     explicit TConfigLines(const std::string& path) {
         std::ifstream in(path, std::ios::binary);
         if (!in) throw EFOpenError(path);
-        std::string line;
-        while (std::getline(in, line)) {
-            if (!line.empty() && line.back() == '\r') line.pop_back();
-            lines_.push_back(line);
+        const std::string text((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
+        // Lines end with CR LF, LF or CR alone.
+        std::size_t start = 0;
+        while (start < text.size()) {
+            const std::size_t end = text.find_first_of("\r\n", start);
+            lines_.push_back(
+                text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+            if (end == std::string::npos) break;
+            start = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
         }
     }
     std::optional<std::string> Value(std::string_view key) const {

@@ -89,7 +89,7 @@ TEST_F(TextureTest, ConfigColorKeyAndSelfAlpha) {
         {"ColorKeyR=\r\nColorKeyG=\r\nColorKeyB=0\r\n", {255, 255, 255, 0}},
         {"colorkeyr=255\ncolorkeyb=255\nSelfAlpha=1\n", {105, 77, 28, 0}},  // brightness wins
         {"ColorKeyR=255\r\nColorKeyB=255\r\nSelfAlpha=yes\r\nSelfAlpha=1\r\n", {0, 255, 255, 255}},
-        {"Other=1\r\nColorKeyR=255\r\nColorKeyR=0\r\nColorKeyB=$FF\r\n",
+        {"Other=1\rColorKeyR=255\rColorKeyR=0\rColorKeyB=$FF",
          {0, 255, 255, 255}},  // first line counts
     };
     PutData("Graphics/Tex.bmp", FourColours());
