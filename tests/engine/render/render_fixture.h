@@ -10,6 +10,7 @@
 #include "engine/render/render_context.h"
 #include "foundation/data_folders.h"
 #include "foundation/eventlog.h"
+#include "tests/platform/image/gl_test_context.h"
 #include "tests/support/temp_dir.h"
 
 namespace rendertest {
@@ -33,6 +34,7 @@ protected:
     }
     void SetUp() override { Start(); }
     void TearDown() override {
+        gltest::PinDriverLibraries();
         DeinitGraphics();
         DoneEventLog();
         DoneDataFolders();

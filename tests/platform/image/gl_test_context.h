@@ -9,6 +9,9 @@
 
 namespace gltest {
 
+// Keeps the loaded OpenGL driver in memory until exit (gl_driver_pin.cpp).
+void PinDriverLibraries();
+
 class Context {
 public:
     Context(int w = 64, int h = 64) {
@@ -21,6 +24,7 @@ public:
         window_.create();
         context_.setFormat(f);
         ok_ = context_.create() && context_.makeCurrent(&window_);
+        PinDriverLibraries();
     }
     ~Context() { context_.doneCurrent(); }
     bool ok() const { return ok_; }
