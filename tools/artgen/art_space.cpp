@@ -1,14 +1,6 @@
 // Scenery: nebula cloud, background panorama, crystal moon surface and aura, fog clouds.
-#include <numbers>
-
 #include "tools/artgen/art.h"
 #include "tools/artgen/image_writers.h"
-
-namespace {
-
-constexpr float kPi = std::numbers::pi_v<float>;
-
-}  // namespace
 
 // White, so that the nebula's colour comes from modulation; billowy alpha that falls to 0 at
 // the edge of the square.
