@@ -60,34 +60,67 @@ void MakeSelection(const std::string& dataDir) {
 void MakeBlueExplosion(const std::string& dataDir) {
     const int cell = 64;
     Canvas c(cell * 8, cell * 2, {0, 0, 0, 0});
+    // Sparks thrown out by the blast, the same in every frame, each at its own speed.
+    struct Spark {
+        float angle, speed, size;
+    };
+    std::vector<Spark> sparks;
+    Rng rng(404);
+    for (int i = 0; i < 28; ++i)
+        sparks.push_back({rng.Range(0, 2 * kPi), rng.Range(0.45f, 1.0f), rng.Range(0.6f, 1.3f)});
+
     for (int f = 0; f < 14; ++f) {
         const float p = f / 13.0f;
         const int ox = (f % 7) * cell, oy = (f / 7) * cell;
-        const float radius = 0.28f + 0.62f * std::sqrt(p);
-        const float heat = std::pow(1 - p, 1.3f);
+        const float fireball = 0.22f + 0.5f * std::sqrt(p);
+        const float ringRadius = 0.2f + 0.68f * std::sqrt(p);
+        const float heat = std::pow(1 - p, 1.5f);
+        Canvas frame(cell, cell, {0, 0, 0, 0});
         for (int y = 0; y < cell; ++y)
             for (int x = 0; x < cell; ++x) {
                 const float u = (x + 0.5f) / cell * 2 - 1, v = (y + 0.5f) / cell * 2 - 1;
                 const float r = std::sqrt(u * u + v * v);
                 const float angle = std::atan2(v, u);
-                // Flames: noise around the circle, stretched outwards, moving with the frame.
+                // Billowing flames: noise around the circle that drifts outwards frame by frame.
                 const float flames =
-                    0.5f + 0.5f * Fbm(std::cos(angle) * 2 + 5, std::sin(angle) * 2 + r * 3 - p * 2,
-                                      4, 1000, 7);
-                const float edge = radius * (0.8f + 0.35f * flames);
-                const float body = 1 - SmoothStep(edge * 0.55f, edge, r);
-                const float shell =
-                    std::exp(-std::pow((r - radius * 0.95f) / (0.06f + 0.1f * p), 2.0f)) * 0.6f;
-                const float core = std::exp(-std::pow(r / (0.12f + 0.3f * (1 - p)), 2.0f)) * heat;
-                float intensity = Clamp01(
-                    (body * (0.45f + 0.55f * flames) + shell) * (0.25f + 0.75f * heat) + core);
-                intensity *= 1 - SmoothStep(0.9f, 0.98f, r);  // nothing reaches the cell's border
-                const float fade = 1 - SmoothStep(0.55f, 1.0f, p) * 0.85f;
-                const float hot = Clamp01(core * 1.3f + body * heat * 0.4f);
+                    0.5f + 0.5f * Fbm(std::cos(angle) * 2.5f + 5,
+                                      std::sin(angle) * 2.5f + r * 4 - p * 3, 5, 1000, 7);
+                const float edge = fireball * (0.75f + 0.5f * flames);
+                const float body =
+                    (1 - SmoothStep(edge * 0.4f, edge, r)) * (0.35f + 0.65f * flames);
+                const float ring =
+                    std::exp(-std::pow((r - ringRadius) / (0.04f + 0.06f * p), 2.0f)) *
+                    (0.9f - 0.6f * p) * (0.6f + 0.4f * flames);
+                const float flash =
+                    std::exp(-std::pow(r / (0.17f + 0.25f * p), 2.0f)) * heat * 1.3f;
+                const float intensity = Clamp01(body * (0.2f + 0.8f * heat) + ring + flash);
+                const float hot = Clamp01(flash + body * heat * 0.5f);
                 const Color col =
-                    Mix(Mix({0.05f, 0.2f, 0.85f}, {0.35f, 0.65f, 1.0f}, Clamp01(intensity * 1.2f)),
-                        {0.92f, 0.97f, 1.0f}, hot);
-                c.at(ox + x, oy + y) = {col.r, col.g, col.b, Clamp01(intensity * fade)};
+                    Mix(Mix({0.04f, 0.16f, 0.8f}, {0.3f, 0.62f, 1.0f}, Clamp01(intensity * 1.3f)),
+                        {0.93f, 0.97f, 1.0f}, hot);
+                frame.at(x, y) = {col.r, col.g, col.b, intensity};
+            }
+        Canvas sparkLight(cell, cell, {0, 0, 0, 0});
+        for (const Spark& sp : sparks) {
+            const float d = (0.12f + 0.8f * p * sp.speed) * cell / 2;
+            sparkLight.AddGlow(cell / 2.0f + std::cos(sp.angle) * d,
+                               cell / 2.0f + std::sin(sp.angle) * d, sp.size, {1, 1, 1},
+                               (1 - p) * (1 - p) * 1.5f);
+        }
+        const float fade = 1 - SmoothStep(0.6f, 1.0f, p) * 0.8f;
+        for (int y = 0; y < cell; ++y)
+            for (int x = 0; x < cell; ++x) {
+                const Color body = frame.at(x, y);
+                const float spark = Clamp01(sparkLight.at(x, y).r);
+                const float u = (x + 0.5f) / cell * 2 - 1, v = (y + 0.5f) / cell * 2 - 1;
+                const float border =
+                    1 - SmoothStep(0.88f, 0.98f, std::max(std::abs(u), std::abs(v)));
+                const float a = Clamp01(body.a + spark);
+                Color px =
+                    a > 0 ? Mix(body, {0.75f, 0.88f, 1.0f, 1}, spark / (body.a + spark + 1e-6f))
+                          : body;
+                px.a = a * border * fade;
+                c.at(ox + x, oy + y) = px;
             }
     }
     WriteDdsArgb32(dataDir + "Graphics/Textures/BlueExplosion.img", c);
