@@ -167,6 +167,22 @@ TEST_F(RenderContextTest, SetFullscreenTwiceRebuildsAndReloadsEverything) {
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
+TEST_F(RenderContextTest, AnyWindowWillDoEvenOneNotYetCreated) {
+    QWindow fresh;
+    fresh.resize(320, 200);
+    InitGraphics(&fresh);
+    EXPECT_EQ(fresh.surfaceType(), QSurface::OpenGLSurface);
+    EXPECT_EQ(QOpenGLContext::currentContext(), RenderRC);
+    ExpectTheNineHeldOnce();
+    DeinitGraphics();
+    // The shown window, made for raster drawing, is made an OpenGL surface anew.
+    EXPECT_EQ(window.surfaceType(), QSurface::RasterSurface);
+    InitGraphics(&window);
+    EXPECT_EQ(window.surfaceType(), QSurface::OpenGLSurface);
+    EXPECT_TRUE(window.isVisible());
+    ExpectTheNineHeldOnce();
+}
+
 TEST(DisplayMode, AcceptedOnlyWhenTheScreenShowsIt) {
     QScreen* screen = QGuiApplication::primaryScreen();
     ASSERT_NE(screen, nullptr);
