@@ -1,0 +1,102 @@
+#include "engine/resources/bmp_font.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <vector>
+
+#include "foundation/data_folders.h"
+
+namespace {
+
+// The whole file, read while no other program may write it.
+std::vector<std::uint8_t> ReadShared(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw EFOpenError(path);
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    ::flock(fd, LOCK_SH);
+    std::vector<std::uint8_t> bytes;
+    std::uint8_t buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) throw EReadError();
+        if (n == 0) break;
+        bytes.insert(bytes.end(), buffer, buffer + n);
+    }
+    return bytes;
+}
+
+}  // namespace
+
+TBmpFont::TBmpFont() : Bitmap(std::make_unique<TglBitmap2D>()) {}
+
+TBmpFont::~TBmpFont() = default;
+
+std::unique_ptr<TBmpFont> TBmpFont::CreateNamed(const std::string& fontName) {
+    auto font = std::make_unique<TBmpFont>();
+    font->LoadFont(fontName);
+    return font;
+}
+
+void TBmpFont::LoadFont(const std::string& fontName) {
+    Glyphs.fill(TBmpGlyph{});
+    const std::string imageName = "Graphics\\Fonts\\" + fontName + ".img";
+    Bitmap->LoadFromFile(ResolveDataFile(imageName));
+    Bitmap->FillWithColor(255, 255, 255, 255);
+    Bitmap->AddAlphaFromFile(ResolveDataFile(imageName));
+    const int texW = Bitmap->Width(), texH = Bitmap->Height();
+    Bitmap->GenTexture(true);
+    ReadGlyphTable(ReadShared(ResolveDataFile("Graphics\\Fonts\\" + fontName + ".bmf")), texW,
+                   texH);
+}
+
+void TBmpFont::ReadGlyphTable(std::span<const std::uint8_t> table, int texW, int texH) {
+    const auto word = [](const std::uint8_t* p) {
+        return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+    };
+    for (std::size_t i = 0; i + kGlyphRecordSize <= table.size(); i += kGlyphRecordSize) {
+        const std::uint8_t* r = table.data() + i;
+        const int x = word(r + 1), y = word(r + 3), w = word(r + 5), h = word(r + 7);
+        TBmpGlyph& g = Glyphs[r[0]];
+        g.Defined = true;
+        g.U0 = static_cast<float>(static_cast<double>(x) / texW);
+        g.V0 = static_cast<float>(static_cast<double>(y) / texH);
+        g.U1 = static_cast<float>(static_cast<double>(x + w) / texW);
+        g.V1 = static_cast<float>(static_cast<double>(y + h) / texH);
+        g.Width = static_cast<std::uint16_t>(w);
+        LineHeight = static_cast<std::uint16_t>(h);
+    }
+}
+
+void TBmpFont::TextOut(int x, int y, const std::string& text) const {
+    glEnable(GL_BLEND);
+    Bitmap->Bind(true);
+    glBegin(GL_QUADS);
+    float px = static_cast<float>(x), py = static_cast<float>(y);
+    const float lh = LineHeight;
+    for (const char ch : text) {
+        const auto code = static_cast<unsigned char>(ch);
+        if (code == 13) {
+            px = static_cast<float>(x);
+            py += lh;
+            continue;
+        }
+        const TBmpGlyph& g = Glyphs[code];
+        if (!g.Defined) continue;
+        glTexCoord2f(g.U0, g.V0);
+        glVertex3f(px, py + lh, 0);
+        glTexCoord2f(g.U0, g.V1);
+        glVertex3f(px, py, 0);
+        glTexCoord2f(g.U1, g.V1);
+        glVertex3f(px + g.Width, py, 0);
+        glTexCoord2f(g.U1, g.V0);
+        glVertex3f(px + g.Width, py + lh, 0);
+        px += g.Width;
+    }
+    glEnd();
+}

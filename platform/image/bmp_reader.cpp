@@ -1,0 +1,144 @@
+// Windows bitmaps: core and info headers (up to version 5), 1, 4, 8, 16, 24 and 32 bits,
+// uncompressed or with bit-field masks. Run-length coded bitmaps are not loaded.
+#include <algorithm>
+#include <array>
+#include <bit>
+
+#include "platform/image/byte_reader.h"
+#include "platform/image/image_readers.h"
+#include "platform/image/mask_channel.h"
+
+namespace {
+
+constexpr std::uint32_t kBiRgb = 0;
+constexpr std::uint32_t kBiBitfields = 3;
+
+}  // namespace
+
+std::optional<TImageData> ReadBmp(std::span<const std::uint8_t> bytes) {
+    if (bytes.size() < 2 || bytes[0] != 'B' || bytes[1] != 'M') return std::nullopt;
+    ByteReader in(bytes);
+    in.Skip(10);
+    const std::uint32_t offBits = in.U32();
+    const std::uint32_t headerSize = in.U32();
+
+    long long width, height;
+    int bits;
+    std::uint32_t compression = kBiRgb, colorsUsed = 0;
+    std::uint32_t masks[4] = {0, 0, 0, 0};
+    bool hasMasks = false;
+    int paletteEntrySize = 4;
+    if (headerSize == 12) {
+        width = in.U16();
+        height = static_cast<std::int16_t>(in.U16());
+        if (in.U16() != 1) return std::nullopt;
+        bits = in.U16();
+        paletteEntrySize = 3;
+    } else if (headerSize >= 40 && headerSize <= 124) {
+        width = in.I32();
+        height = in.I32();
+        if (in.U16() != 1) return std::nullopt;
+        bits = in.U16();
+        compression = in.U32();
+        in.Skip(12);  // image size, resolution
+        colorsUsed = in.U32();
+        in.Skip(4);  // important colours
+        if (headerSize >= 52) {
+            for (int i = 0; i < (headerSize >= 56 ? 4 : 3); ++i) masks[i] = in.U32();
+            hasMasks = true;
+        }
+        in.Seek(14 + headerSize);
+        if (compression == kBiBitfields && !hasMasks) {
+            for (int i = 0; i < 3; ++i) masks[i] = in.U32();
+            hasMasks = true;
+        }
+    } else {
+        return std::nullopt;
+    }
+    if (compression != kBiRgb && compression != kBiBitfields) return std::nullopt;
+    if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32)
+        return std::nullopt;
+    if (compression == kBiBitfields && bits != 16 && bits != 32) return std::nullopt;
+
+    const bool topDown = height < 0;
+    if (topDown) height = -height;
+
+    // Palette of the indexed depths; an index beyond it reads black.
+    std::array<std::array<std::uint8_t, 4>, 256> palette{};
+    for (auto& c : palette) c = {0, 0, 0, 255};
+    if (bits <= 8) {
+        const std::uint32_t maxColors = 1u << bits;
+        const std::uint32_t n = colorsUsed == 0 || colorsUsed > maxColors ? maxColors : colorsUsed;
+        for (std::uint32_t i = 0; i < n; ++i) {
+            const std::uint8_t* e = in.Take(static_cast<std::size_t>(paletteEntrySize));
+            palette[i] = {e[2], e[1], e[0], 255};
+        }
+    }
+
+    // Masks of the direct depths; without any, 16 bits are 5-5-5 and 32 bits carry no alpha.
+    MaskChannel r, g, b, a;
+    if (bits == 16 || bits == 32) {
+        if (compression == kBiBitfields) {
+            r = MaskChannel(masks[0]);
+            g = MaskChannel(masks[1]);
+            b = MaskChannel(masks[2]);
+            a = MaskChannel(masks[3]);
+        } else if (bits == 16) {
+            r = MaskChannel(0x7C00);
+            g = MaskChannel(0x03E0);
+            b = MaskChannel(0x001F);
+        } else {
+            r = MaskChannel(0x00FF0000);
+            g = MaskChannel(0x0000FF00);
+            b = MaskChannel(0x000000FF);
+        }
+    }
+
+    if (width <= 0 || height <= 0 || width > kMaxImageSide || height > kMaxImageSide)
+        AllocateImage(width, height);  // raises with the size
+    const std::size_t stride =
+        (static_cast<std::size_t>(width) * static_cast<std::size_t>(bits) + 31) / 32 * 4;
+    in.Seek(offBits);
+    in.Need(stride * static_cast<std::size_t>(height));
+    TImageData image = AllocateImage(width, height);
+
+    for (long long row = 0; row < height; ++row) {
+        const std::uint8_t* src = in.Take(stride);
+        std::uint8_t* dst = image.Pixel(0, static_cast<int>(topDown ? row : height - 1 - row));
+        for (long long x = 0; x < width; ++x, dst += 4) {
+            switch (bits) {
+                case 1:
+                case 4:
+                case 8: {
+                    const std::size_t bit =
+                        static_cast<std::size_t>(x) * static_cast<std::size_t>(bits);
+                    const unsigned index =
+                        (src[bit / 8] >> (8 - bits - bit % 8)) & ((1u << bits) - 1);
+                    std::copy_n(palette[index].data(), 4, dst);
+                    break;
+                }
+                case 24: {
+                    const std::uint8_t* p = src + x * 3;
+                    dst[0] = p[2];
+                    dst[1] = p[1];
+                    dst[2] = p[0];
+                    dst[3] = 255;
+                    break;
+                }
+                default: {
+                    const std::uint8_t* p = src + x * (bits / 8);
+                    std::uint32_t v = p[0] | (p[1] << 8);
+                    if (bits == 32)
+                        v |= (static_cast<std::uint32_t>(p[2]) << 16) |
+                             (static_cast<std::uint32_t>(p[3]) << 24);
+                    dst[0] = r.Get(v, 0);
+                    dst[1] = g.Get(v, 0);
+                    dst[2] = b.Get(v, 0);
+                    dst[3] = a.Get(v, 255);
+                    break;
+                }
+            }
+        }
+    }
+    return image;
+}
