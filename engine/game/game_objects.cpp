@@ -1,5 +1,7 @@
 // The two base classes of the world's objects: owner, size, draw-area and visibility tests,
 // depth key; and the game-wide Id with the selection flag.
+#include <cstdint>
+
 #include "engine/game/draw_hooks.h"
 #include "engine/game/engine_game.h"
 #include "engine/game/sim_math.h"
@@ -29,7 +31,9 @@ bool TGameObject::IsVisibleTo(std::uint8_t APlayer) {
 
 TIdentifiedObject::TIdentifiedObject(TGame* AGame, std::uint8_t APlayer)
     : TGameObject(AGame, APlayer) {
-    Id = checked::narrow<std::int32_t>(Game->Objects.size());
+    // Ids are 32-bit: a table grown past that range is an integer overflow.
+    if (Game->Objects.size() > static_cast<std::size_t>(INT32_MAX)) throw EIntOverflow();
+    Id = static_cast<std::int32_t>(Game->Objects.size());
     Game->Objects.push_back(this);
 }
 
