@@ -178,4 +178,18 @@ TEST_F(ShippedMaps, SmallMapForOnePlayer) {
     EXPECT_EQ(g.Players[1]->ViewX, 60);
 }
 
+TEST_F(ShippedMaps, TwoPlayerMapHoldsTheStartWorld) {
+    RandSeed = 7;
+    TGame g("Zwillinge", 2, 1);
+    const int nebulae = g.Engine->GetCount();
+    EXPECT_EQ(g.Players[2]->ViewX, 210);
+    BuildStartWorld(g);
+    g.Move();
+    g.Dead();
+    for (int i = nebulae; i < g.Engine->GetCount(); ++i) {
+        EXPECT_LT(g.Engine->GetItem(i)->X, g.Width);
+        EXPECT_LT(g.Engine->GetItem(i)->Y, g.Height);
+    }
+}
+
 }  // namespace
