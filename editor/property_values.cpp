@@ -8,11 +8,16 @@ namespace {
 
 constexpr size_t kMaxLastEntry = 10000;
 
-// Cuts at most `count` bytes without splitting a UTF-8 sequence.
+// The first `count` characters: the catalogue's text is 8-bit on disk, one byte a character, so
+// a UTF-8 sequence counts once.
 std::string Head(const std::string& s, size_t count) {
-    if (s.size() <= count) return s;
-    while (count > 0 && (static_cast<unsigned char>(s[count]) & 0xC0) == 0x80) --count;
-    return s.substr(0, count);
+    size_t end = 0;
+    for (; end < s.size(); ++end) {
+        if ((static_cast<unsigned char>(s[end]) & 0xC0) == 0x80) continue;
+        if (count == 0) break;
+        --count;
+    }
+    return s.substr(0, end);
 }
 
 char Lower(char c) {
