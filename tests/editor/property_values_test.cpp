@@ -26,6 +26,9 @@ TEST(ParseValues, TakesTheCaptionsAndDropsTheKeys) {
         {"solo", {"solo"}},
         {"k=v=w", {"v=w"}},
         {"a=A,", {"A", ""}},
+        // The character dropped after a comma may be an umlaut: it goes whole.
+        {"Alpha,üBeta", {"Alpha", "Beta"}},
+        {"a=A,ü", {"A", ""}},
     };
     for (const auto& c : cases) EXPECT_EQ(ParseValues(c.values), c.entries) << c.values;
 }
