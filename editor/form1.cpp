@@ -343,7 +343,9 @@ void TForm1::GetProperties() {
 
 void TForm1::AddProperty(const TXMLItem& item, const std::string& value) {
     const TXMLParams& params = item.Params();
-    auto* label = new QLabel(QString::fromStdString(params.Values("description")), Properties);
+    auto* label = new QLabel(Properties);
+    label->setTextFormat(Qt::PlainText);  // a description holding "<b>" shows it as written
+    label->setText(QString::fromStdString(params.Values("description")));
     label->move(8, PropertyTop + 8);
     label->adjustSize();
     label->show();

@@ -146,6 +146,17 @@ TEST_F(PanelTest, KindsWithoutAGroupGetAnEmptyPanelAndLowerCaseNamesFindTheirGro
     EXPECT_EQ(Rows(*form->Properties).size(), 2u);
 }
 
+TEST_F(PanelTest, LabelsShowTheirDescriptionAsWritten) {
+    Start(R"(<Catalogue><Ore><Amount description="&lt;b&gt;Menge&lt;/b&gt; &amp; mehr"/></Ore>
+             </Catalogue>)");
+    OpenMap(R"(<Map><Objects><Ore X="5" Y="5" Radius="1"/></Objects></Map>)");
+    Click(50, 50);
+    const auto* label = form->Properties->findChild<QLabel*>();
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text(), "<b>Menge</b> & mehr");
+    EXPECT_EQ(label->textFormat(), Qt::PlainText);  // not rendered as bold text
+}
+
 TEST_F(PanelTest, InvalidAndDuplicateNamesAreReportedAndTheRowsSoFarStay) {
     Start(kCatalogue);
     OpenMap(R"(<Map><Objects><Ore X="5" Y="5" Radius="1" Amount="7"/>
