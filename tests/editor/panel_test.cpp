@@ -115,6 +115,21 @@ TEST_F(PanelTest, OverlappingObjectsBuildThePanelForEachAndKeepTheLast) {
     EXPECT_EQ(player->currentText(), "2");
 }
 
+// A fixed list cannot show a value it does not hold: it shows none rather than its first entry.
+TEST_F(PanelTest, AFixedListShowsNoEntryForAValueNotInIt) {
+    Start(kCatalogue);
+    OpenMap(R"(<Map><Objects><Nebula X="10" Y="10" Radius="5" Type="plain"/>
+                <Nebula X="40" Y="10" Radius="5"/><Nebula X="70" Y="10" Radius="5" Type="acid"/>
+                </Objects></Map>)");
+    for (const auto& [x, expected] : {std::pair{100, ""}, {400, ""}, {700, "acid"}}) {
+        Click(x, 100);
+        auto* type = Control<QComboBox>("Type");
+        ASSERT_NE(type, nullptr);
+        EXPECT_EQ(type->currentText().toStdString(), expected) << x;
+        EXPECT_EQ(type->currentIndex(), type->findText(expected)) << x;
+    }
+}
+
 TEST_F(PanelTest, ClicksOnTheEdgeOrBesideHitNothingAndKeepThePanel) {
     Start(kCatalogue);
     OpenMap(kMap);
