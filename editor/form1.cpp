@@ -343,7 +343,9 @@ void TForm1::GetProperties() {
 
 void TForm1::AddProperty(const TXMLItem& item, const std::string& value) {
     const TXMLParams& params = item.Params();
-    auto* label = new QLabel(QString::fromStdString(params.Values("description")), Properties);
+    auto* label = new QLabel(Properties);
+    label->setTextFormat(Qt::PlainText);  // a description holding "<b>" shows it as written
+    label->setText(QString::fromStdString(params.Values("description")));
     label->move(8, PropertyTop + 8);
     label->adjustSize();
     label->show();
@@ -358,7 +360,11 @@ void TForm1::AddProperty(const TXMLItem& item, const std::string& value) {
             combo->addItem(QString::fromStdString(entry));
         combo->setGeometry(8, combo->y(), 150, combo->sizeHint().height());
         SetComponentName(*combo, *Properties, item.Name());
-        combo->setCurrentText(QString::fromStdString(value));
+        // A fixed list shows no entry for a value it does not hold (Qt would keep its first).
+        if (combo->isEditable())
+            combo->setCurrentText(QString::fromStdString(value));
+        else
+            combo->setCurrentIndex(combo->findText(QString::fromStdString(value)));
         combo->move(8, PropertyTop + 24);
     } else {
         auto* edit = new QLineEdit(Properties);

@@ -8,11 +8,20 @@ namespace {
 
 constexpr size_t kMaxLastEntry = 10000;
 
-// Cuts at most `count` bytes without splitting a UTF-8 sequence.
+bool IsContinuation(char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+
+// The first `count` characters: the catalogue's text is 8-bit on disk, one byte a character, so
+// a UTF-8 sequence counts once.
 std::string Head(const std::string& s, size_t count) {
-    if (s.size() <= count) return s;
-    while (count > 0 && (static_cast<unsigned char>(s[count]) & 0xC0) == 0x80) --count;
-    return s.substr(0, count);
+    size_t end = 0;
+    for (; end < s.size(); ++end) {
+        if (IsContinuation(s[end])) continue;
+        if (count == 0) break;
+        --count;
+    }
+    return s.substr(0, end);
 }
 
 char Lower(char c) {
@@ -29,7 +38,10 @@ std::vector<std::string> ParseValues(std::string s) {
         const size_t eq = s.find('=');
         const size_t start = eq == std::string::npos ? 0 : eq + 1;
         entries.push_back(start < comma ? s.substr(start, comma - start) : std::string());
-        s.erase(0, std::min(s.size(), comma + 2));
+        // The comma and the one character after it, whole even when it is an umlaut.
+        size_t next = comma + 2;
+        while (next < s.size() && IsContinuation(s[next])) ++next;
+        s.erase(0, std::min(s.size(), next));
     }
     const size_t eq = s.find('=');
     entries.push_back(Head(eq == std::string::npos ? s : s.substr(eq + 1), kMaxLastEntry));

@@ -41,6 +41,7 @@ void ShowException(const std::string& message) {
     QMessageBox box(QMessageBox::Critical, QApplication::applicationDisplayName(),
                     QString::fromStdString(message), QMessageBox::Ok, QApplication::activeWindow());
     box.setObjectName("ErrorBox");
+    box.setTextFormat(Qt::PlainText);  // a message naming "<b>" shows it, not bold text
     ExecModal(box);
 }
 

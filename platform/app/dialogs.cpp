@@ -45,6 +45,7 @@ void ShowMessage(const std::string& text) {
     QMessageBox box(QMessageBox::NoIcon, QApplication::applicationDisplayName(),
                     QString::fromStdString(text), QMessageBox::Ok, QApplication::activeWindow());
     box.setObjectName("MessageBox");
+    box.setTextFormat(Qt::PlainText);  // shown as written, even when it looks like markup
     ExecModal(box);
 }
 

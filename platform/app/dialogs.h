@@ -49,9 +49,6 @@ public:
     // Shows the dialog; true when a file was chosen.
     bool Execute(QWidget* parent);
 
-    const std::string& Name() const { return name_; }
-    Kind DialogKind() const { return kind_; }
-
 private:
     Kind kind_;
     std::string name_;

@@ -61,7 +61,7 @@ bool IsSpace(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
-// The value of pseudo-attribute Name in the text of a declaration, lower-cased; empty if absent.
+// The value of pseudo-attribute Wanted in the text of a declaration, as written; empty if absent.
 std::string PseudoAttribute(std::string_view s, std::string_view wanted) {
     std::size_t i = 0;
     while (i < s.size()) {

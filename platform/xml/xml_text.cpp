@@ -53,6 +53,39 @@ std::size_t SequenceLength(std::string_view s, std::size_t i) {
     return n;
 }
 
+// "&" first, then "<", ">", '"' as entities; with LineBreaks a CR LF pair becomes "<br/>".
+std::string Escape(std::string_view s, bool lineBreaks) {
+    std::string out;
+    out.reserve(s.size());
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const char c = s[i];
+        switch (c) {
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            case '\r':
+                if (lineBreaks && i + 1 < s.size() && s[i + 1] == '\n') {
+                    out += "<br/>";
+                    ++i;
+                    break;
+                }
+                [[fallthrough]];
+            default:
+                out.push_back(c);
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 std::string DecodeEntities(std::string_view s) {
@@ -98,59 +131,11 @@ std::string ReadText(std::string_view raw) {
 }
 
 std::string EscapeEntities(std::string_view s) {
-    std::string out;
-    out.reserve(s.size());
-    for (const char c : s) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            default:
-                out.push_back(c);
-        }
-    }
-    return out;
+    return Escape(s, false);
 }
 
 std::string EscapeForSave(std::string_view s) {
-    std::string out;
-    out.reserve(s.size());
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        const char c = s[i];
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            case '\r':
-                if (i + 1 < s.size() && s[i + 1] == '\n') {
-                    out += "<br/>";
-                    ++i;
-                    break;
-                }
-                [[fallthrough]];
-            default:
-                out.push_back(c);
-        }
-    }
-    return out;
+    return Escape(s, true);
 }
 
 std::string Latin1ToUtf8(std::string_view s) {

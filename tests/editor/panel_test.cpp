@@ -115,6 +115,21 @@ TEST_F(PanelTest, OverlappingObjectsBuildThePanelForEachAndKeepTheLast) {
     EXPECT_EQ(player->currentText(), "2");
 }
 
+// A fixed list cannot show a value it does not hold: it shows none rather than its first entry.
+TEST_F(PanelTest, AFixedListShowsNoEntryForAValueNotInIt) {
+    Start(kCatalogue);
+    OpenMap(R"(<Map><Objects><Nebula X="10" Y="10" Radius="5" Type="plain"/>
+                <Nebula X="40" Y="10" Radius="5"/><Nebula X="70" Y="10" Radius="5" Type="acid"/>
+                </Objects></Map>)");
+    for (const auto& [x, expected] : {std::pair{100, ""}, {400, ""}, {700, "acid"}}) {
+        Click(x, 100);
+        auto* type = Control<QComboBox>("Type");
+        ASSERT_NE(type, nullptr);
+        EXPECT_EQ(type->currentText().toStdString(), expected) << x;
+        EXPECT_EQ(type->currentIndex(), type->findText(expected)) << x;
+    }
+}
+
 TEST_F(PanelTest, ClicksOnTheEdgeOrBesideHitNothingAndKeepThePanel) {
     Start(kCatalogue);
     OpenMap(kMap);
@@ -144,6 +159,17 @@ TEST_F(PanelTest, KindsWithoutAGroupGetAnEmptyPanelAndLowerCaseNamesFindTheirGro
     Click(305, 100);  // the lower-case "nebula" is selectable
     EXPECT_EQ(form->SelectedObject->Name(), "nebula");
     EXPECT_EQ(Rows(*form->Properties).size(), 2u);
+}
+
+TEST_F(PanelTest, LabelsShowTheirDescriptionAsWritten) {
+    Start(R"(<Catalogue><Ore><Amount description="&lt;b&gt;Menge&lt;/b&gt; &amp; mehr"/></Ore>
+             </Catalogue>)");
+    OpenMap(R"(<Map><Objects><Ore X="5" Y="5" Radius="1"/></Objects></Map>)");
+    Click(50, 50);
+    const auto* label = form->Properties->findChild<QLabel*>();
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text(), "<b>Menge</b> & mehr");
+    EXPECT_EQ(label->textFormat(), Qt::PlainText);  // not rendered as bold text
 }
 
 TEST_F(PanelTest, InvalidAndDuplicateNamesAreReportedAndTheRowsSoFarStay) {

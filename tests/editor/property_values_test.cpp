@@ -26,6 +26,9 @@ TEST(ParseValues, TakesTheCaptionsAndDropsTheKeys) {
         {"solo", {"solo"}},
         {"k=v=w", {"v=w"}},
         {"a=A,", {"A", ""}},
+        // The character dropped after a comma may be an umlaut: it goes whole.
+        {"Alpha,üBeta", {"Alpha", "Beta"}},
+        {"a=A,ü", {"A", ""}},
     };
     for (const auto& c : cases) EXPECT_EQ(ParseValues(c.values), c.entries) << c.values;
 }
@@ -35,9 +38,21 @@ TEST(ParseValues, TakesAtMostTenThousandCharactersOfTheLastEntry) {
     const Entries entries = ParseValues("a=A, b=" + longCaption);
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_EQ(entries[1], std::string(10000, 'x'));
-    // A multi-byte character is never cut in half.
-    const Entries umlauts = ParseValues(std::string(9999, 'x') + "ü");
-    EXPECT_EQ(umlauts[0], std::string(9999, 'x'));
+    // Characters are counted, not bytes: an umlaut is one character, and never cut in half.
+    const struct {
+        std::string values;
+        size_t bytes;
+        const char* ending;
+    } umlauts[] = {
+        {std::string(9999, 'x') + "ü", 10001, "xü"},
+        {"k=" + std::string(9998, 'x') + "üüx", 10002, "xüü"},
+        {std::string(10000, 'x') + "ü", 10000, "xx"},
+    };
+    for (const auto& c : umlauts) {
+        const std::string entry = ParseValues(c.values).at(0);
+        EXPECT_EQ(entry.size(), c.bytes);
+        EXPECT_TRUE(entry.ends_with(c.ending)) << entry.substr(entry.size() - 8);
+    }
 }
 
 TEST(ComponentNames, FollowTheClassLibrarysRules) {

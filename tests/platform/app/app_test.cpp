@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <QFileDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <stdexcept>
 #include <string>
@@ -55,6 +56,24 @@ TEST(ExceptionEvent, StandardErrorBoxShowsTheMessageAndTheHandlerCanBeReplaced) 
     vxapp::SetExceptionHandler(previous);
     EXPECT_EQ(logged, "Lesefehler");
     EXPECT_EQ(shown.size(), 2u);  // the replaced handler showed nothing
+}
+
+// Texts that look like markup are shown as they are, not rendered.
+TEST(MessageBoxes, ShowTheirTextAsWritten) {
+    const std::string text = "a=<b>fett</b>, b=&lt;i&gt;";
+    std::vector<std::string> shown;
+    HookScope hook([&](QDialog& dialog) {
+        const auto* label = dialog.findChild<QLabel*>("qt_msgbox_label");
+        EXPECT_NE(label, nullptr);
+        if (label) {
+            EXPECT_EQ(label->textFormat(), Qt::PlainText);
+            shown.push_back(label->text().toStdString());
+        }
+        dialog.accept();
+    });
+    vxapp::ShowMessage(text);
+    vxapp::ShowException(text);
+    EXPECT_EQ(shown, (std::vector<std::string>{text, text}));
 }
 
 TEST(FileDialog, ConfiguresTheRealDialogAndReturnsTheChoice) {
