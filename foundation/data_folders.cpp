@@ -54,41 +54,37 @@ std::vector<std::string> SplitName(const std::string& name) {
     return parts;
 }
 
-// The entry of `folder` named `part` regardless of letter case. An exact match wins; among
-// entries that differ only in case, the one first in byte order is taken, so the choice does not
-// depend on the order in which the file system lists them.
-std::optional<std::string> FindEntry(const fs::path& folder, const std::string& part) {
+// The entry of `folder` named `part` regardless of letter case that is a folder (or a file, as
+// asked). An exact match wins; among entries that differ only in case, the one first in byte
+// order is taken, so the choice does not depend on the order in which the file system lists them.
+std::optional<std::string> FindEntry(const fs::path& folder, const std::string& part,
+                                     bool wantFolder) {
+    const auto isWanted = [wantFolder](const fs::path& p) {
+        return wantFolder ? IsFolder(p.string()) : IsFile(p);
+    };
+    if (isWanted(folder / part)) return part;
     std::error_code ec;
-    if (fs::exists(folder / part, ec)) return part;
     std::optional<std::string> best;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         std::string entry = it->path().filename().string();
-        if (EqualIgnoringCase(entry, part) && (!best || entry < *best)) best = entry;
+        if (EqualIgnoringCase(entry, part) && (!best || entry < *best) && isWanted(it->path()))
+            best = entry;
     }
     return best;
 }
 
-// The path of `parts` below `root` with each folder's actual spelling; the last part is matched
+// The path of `parts` below `root` with each entry's actual spelling; the last part is matched
 // among the files only, a folder of that name does not count.
 std::optional<fs::path> FindFile(const std::string& root, const std::vector<std::string>& parts) {
     if (parts.empty()) return std::nullopt;
     fs::path path(root);
-    for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
-        auto entry = FindEntry(path, parts[i]);
-        if (!entry || !IsFolder((path / *entry).string())) return std::nullopt;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        const bool isLast = i + 1 == parts.size();
+        auto entry = FindEntry(path, parts[i], !isLast);
+        if (!entry) return std::nullopt;
         path /= *entry;
     }
-    const std::string& last = parts.back();
-    if (IsFile(path / last)) return path / last;
-    std::error_code ec;
-    std::optional<std::string> best;
-    for (fs::directory_iterator it(path, ec), end; !ec && it != end; it.increment(ec)) {
-        std::string entry = it->path().filename().string();
-        if (EqualIgnoringCase(entry, last) && IsFile(it->path()) && (!best || entry < *best))
-            best = entry;
-    }
-    if (!best) return std::nullopt;
-    return path / *best;
+    return path;
 }
 
 // Where a file that exists nowhere is to be created: existing folders keep their spelling.
@@ -98,8 +94,7 @@ std::string UserFilePathFor(const std::vector<std::string>& parts) {
     for (std::size_t i = 0; i < parts.size(); ++i) {
         const bool isLast = i + 1 == parts.size();
         if (folderExists && !isLast) {
-            auto entry = FindEntry(path, parts[i]);
-            if (entry && IsFolder((path / *entry).string())) {
+            if (auto entry = FindEntry(path, parts[i], true)) {
                 path /= *entry;
                 continue;
             }

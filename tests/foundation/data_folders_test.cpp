@@ -158,6 +158,10 @@ TEST_F(DataFoldersTest, EntriesDifferingOnlyInCaseResolveToTheExactOneElseTheFir
     Put("Data/Maps/MAP.vxm");
     EXPECT_EQ(ResolveDataFile("Maps\\map.vxm"), Data("Maps/map.vxm"));
     EXPECT_EQ(ResolveDataFile("Maps\\mAp.vxm"), Data("Maps/MAP.vxm"));
+    // A file spelled exactly like a folder step does not hide the folder in other case.
+    Put("Data/graphics");
+    Put("Data/Graphics/Sky.tga");
+    EXPECT_EQ(ResolveDataFile("graphics\\sky.tga"), Data("Graphics/Sky.tga"));
 }
 
 }  // namespace
