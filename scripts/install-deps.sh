@@ -10,8 +10,10 @@ packages=(
   qt6-base-dev libqt6opengl6-dev libpugixml-dev libglm-dev
   # OpenGL 1.3 + GLU on Mesa, and a headless display for tests
   libgl-dev libglu1-mesa-dev libgl1-mesa-dri xvfb xauth
-  # LAN server list over mDNS / DNS-SD
-  libavahi-client-dev avahi-daemon dbus
+  # LAN server list over mDNS / DNS-SD; nss-mdns resolves the listed ".local" names to join
+  libavahi-client-dev avahi-daemon avahi-utils dbus libnss-mdns
+  # real X input for the end-to-end tests
+  xdotool
   # the font the game's bitmap font is rendered from
   fonts-dejavu-core
   # a locale with a decimal comma, for tests that number parsing ignores the process locale
