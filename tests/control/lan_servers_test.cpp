@@ -4,49 +4,19 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <map>
+#include "tests/support/net_table_provider.h"
 
 using namespace netenum;
+using namespace vxtest;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
 
 namespace {
 
-// Containers by remote name ("" is the top); a name not in the table cannot be opened.
-class TTableProvider : public TNetProvider {
-public:
-    std::map<std::string, std::vector<TNetResource>> Containers;
-    std::vector<std::string> Opened;
-
-    std::unique_ptr<TNetEnum> OpenEnum(const TNetResource* Start) override {
-        const std::string name = Start ? Start->RemoteName : "";
-        Opened.push_back(name);
-        auto it = Containers.find(name);
-        if (it == Containers.end()) return nullptr;
-        return std::make_unique<TListEnum>(it->second);
-    }
-};
-
-TNetResource Server(std::string name) {
-    return {RESOURCEDISPLAYTYPE_SERVER, std::move(name)};
-}
-TNetResource Domain(std::string name) {
-    return {RESOURCEDISPLAYTYPE_DOMAIN, std::move(name)};
-}
-TNetResource Network(std::string name) {
-    return {RESOURCEDISPLAYTYPE_NETWORK, std::move(name)};
-}
-
 class LanServers : public ::testing::Test {
 protected:
-    void SetUp() override {
-        auto p = std::make_unique<TTableProvider>();
-        provider = p.get();
-        SetProvider(std::move(p));
-    }
-    void TearDown() override { SetProvider(nullptr); }
-    TTableProvider* provider = nullptr;
+    vxtest::TNetTable provider;
 };
 
 TEST_F(LanServers, WalksContainersDepthFirstKeepingOrderAndDuplicates) {
@@ -118,19 +88,13 @@ TEST(StripBackslashes, RemovesEveryBackslashKeepingTheRest) {
 
 // No daemon to ask: the walk gives no names and raises nothing.
 TEST(LanServersAvahi, WithoutADaemonListsNothing) {
-    const char* old = std::getenv("DBUS_SYSTEM_BUS_ADDRESS");
-    const std::string saved = old ? old : "";
-    setenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/vantorix-test-bus", 1);
+    TNoDaemon noDaemon;
     std::vector<std::string> list{"x"};
     ListHosts(list, true);
     EXPECT_THAT(list, IsEmpty());
     list = {"x"};
     ListHosts(list, false);
     EXPECT_THAT(list, ElementsAre("x"));
-    if (old)
-        setenv("DBUS_SYSTEM_BUS_ADDRESS", saved.c_str(), 1);
-    else
-        unsetenv("DBUS_SYSTEM_BUS_ADDRESS");
 }
 
 }  // namespace
