@@ -17,51 +17,17 @@
 #include <string>
 #include <vector>
 
+#include "net_test_support.h"
 #include "platform/app/application.h"
 
 namespace {
 
 constexpr int kPort = 6112;
-using Bytes = std::vector<std::uint8_t>;
-
-bool PumpUntil(const std::function<bool()>& done, int ms = 5000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::usleep(200);
-    }
-    return true;
-}
-void PumpFor(int ms) {
-    PumpUntil([] { return false; }, ms);
-}
-
-Bytes Framed(const Bytes& payload) {
-    Bytes b(payload.size() + 2);
-    b[0] = static_cast<std::uint8_t>(payload.size() & 0xFF);
-    b[1] = static_cast<std::uint8_t>(payload.size() >> 8);
-    std::copy(payload.begin(), payload.end(), b.begin() + 2);
-    return b;
-}
-
-// A peer of the tests' own on a plain Qt socket: writes raw bytes, keeps all it receives.
-struct RawPeer {
-    QTcpSocket Socket;
-    Bytes Received;
-    RawPeer() {
-        QObject::connect(&Socket, &QTcpSocket::readyRead, [this] {
-            const QByteArray a = Socket.readAll();
-            Received.insert(Received.end(), a.begin(), a.end());
-        });
-        Socket.connectToHost("127.0.0.1", kPort);
-    }
-    void Write(const Bytes& b) {
-        Socket.write(reinterpret_cast<const char*>(b.data()), static_cast<qint64>(b.size()));
-        Socket.flush();
-    }
-};
+using vxnettest::Bytes;
+using vxnettest::Framed;
+using vxnettest::PumpFor;
+using vxnettest::PumpUntil;
+using vxnettest::RawPeer;
 
 // Records what the adapter reports, in order.
 struct Recorder {
