@@ -13,20 +13,6 @@
 #include "engine/resources/texture.h"
 #include "foundation/settings.h"
 
-std::int32_t FloorClamped(double v) {
-    if (std::isnan(v)) return 0;
-    if (v <= -2147483648.0) return INT32_MIN;
-    if (v >= 2147483647.0) return INT32_MAX;
-    return static_cast<std::int32_t>(std::floor(v));
-}
-
-std::int32_t CeilClamped(double v) {
-    if (std::isnan(v)) return 0;
-    if (v <= -2147483648.0) return INT32_MIN;
-    if (v >= 2147483647.0) return INT32_MAX;
-    return static_cast<std::int32_t>(std::ceil(v));
-}
-
 namespace {
 
 constexpr double Pi = 3.14159265358979323846;

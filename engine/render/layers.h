@@ -2,6 +2,7 @@
 // The fixed layers of every frame: in the 3-D views the background band, the map grid and the
 // selection rectangle; in the overlay the minimap, the interface panel and the minimap markers.
 // OpenGL state passes from one layer to the next; each comment says what the layer leaves.
+#include <cmath>
 #include <cstdint>
 
 // Eye-space band of the background panorama at the current ViewPitch. Leaves the depth test and
@@ -23,5 +24,15 @@ void DrawMinimapMarkers();
 
 // Floor and ceil to 32-bit integers for the layers' view bounds: a value beyond the range gives
 // the nearest end of it, and NaN gives 0, so a degenerate view draws an empty range.
-std::int32_t FloorClamped(double v);
-std::int32_t CeilClamped(double v);
+inline std::int32_t FloorClamped(double v) {
+    if (std::isnan(v)) return 0;
+    if (v <= -2147483648.0) return INT32_MIN;
+    if (v >= 2147483647.0) return INT32_MAX;
+    return static_cast<std::int32_t>(std::floor(v));
+}
+inline std::int32_t CeilClamped(double v) {
+    if (std::isnan(v)) return 0;
+    if (v <= -2147483648.0) return INT32_MIN;
+    if (v >= 2147483647.0) return INT32_MAX;
+    return static_cast<std::int32_t>(std::ceil(v));
+}

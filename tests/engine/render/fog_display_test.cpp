@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "engine/render/fog_display.h"
+#include "engine/resources/texture.h"
 #include "tests/engine/render/frame_fixture.h"
 #include "tests/platform/image/gl_test_context.h"
 
