@@ -192,6 +192,23 @@ TEST_F(FogDisplayTest, VeilIsThickWhereNeverSeenThinWhereSeenBeforeAndClearInSig
     EXPECT_NE(far, (std::array<int, 3>{0, 0, 0}));
 }
 
+TEST_F(FogDisplayTest, RebuiltContextGetsTheImageUploadedAgain) {
+    TGame& g = MakeGame(16, 16);
+    g.LocalPlayerState->VisibilityAt(3, 4) = 1;
+    SetVisible(0, 0, 8, 8);
+    UpdateFogTexture();
+    ASSERT_NE(FogTextureName(), 0u);
+
+    DeinitGraphics();
+    InitGraphics(&window);
+    EXPECT_EQ(FogTextureName(), 0u) << "the old name died with its context";
+    UpdateFogTexture();
+    ASSERT_NE(FogTextureName(), 0u);
+    EXPECT_TRUE(glIsTexture(FogTextureName()));
+    int w = 0, h = 0;
+    EXPECT_EQ(BoundAlpha(0, w, h)[4 * 16 + 3], 127);
+}
+
 TEST_F(FogDisplayTest, SizeBeyondTheImplementationsMaximumRaises) {
     GLint maxSize = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);

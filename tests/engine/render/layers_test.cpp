@@ -109,8 +109,8 @@ TEST_F(LayersTest, GridLinesEveryThreeCellsOverTheVisibleMapLightAtMultiplesOfSi
             const double lo = column ? std::max(0.0, c.minY) : std::max(0.0, c.minX);
             const double hi =
                 column ? std::min<double>(c.height, c.maxY) : std::min<double>(c.width, c.maxX);
-            EXPECT_NEAR(std::min(column ? a.Y : a.X, column ? b.Y : b.X), lo, 1e-4);
-            EXPECT_NEAR(std::max(column ? a.Y : a.X, column ? b.Y : b.X), hi, 1e-4);
+            EXPECT_NEAR(column ? a.Y : a.X, lo, 1e-4);
+            EXPECT_NEAR(column ? b.Y : b.X, hi, 1e-4);
         }
         const auto span = [](const std::vector<float>& v, int first, int last) {
             if (first < 0) return v.empty();
@@ -141,7 +141,7 @@ TEST_F(LayersTest, GridShowsALightAndADarkLine) {
 TEST_F(LayersTest, BackgroundBandShowsFortyFiveOfTheHundredAndFiveDegrees) {
     const double pitches[][3] = {{0, 1, 4.0 / 7}, {30, 5.0 / 7, 2.0 / 7}, {60, 3.0 / 7, 0}};
     for (const auto& p : pitches) {
-        ViewPitch = p[0];
+        ViewPitch = static_cast<int>(p[0]);
         glViewport(0, 180, W, H - 180);
         glMatrixMode(GL_PROJECTION);
         glLoadIdentity();
@@ -189,8 +189,9 @@ TEST_F(LayersTest, SelectionRectangleOutlineAndFillOnlyWhileDragging) {
     GlobalSettings->FillSelection = true;
     prims = Feedback(DrawSelectionRect);
     ASSERT_GE(kinds(prims, GL_POLYGON_TOKEN), 1) << "the fill";
-    for (const auto& p : prims)
+    for (const auto& p : prims) {
         if (p.Kind == GL_POLYGON_TOKEN) EXPECT_EQ(p.Vertices[0].A, 0.25f);
+    }
     glFrontFace(GL_CCW);
 
     // A drag that has not moved has no area: the fill covers no pixel.
