@@ -26,7 +26,9 @@ TFileStream::TFileStream(const std::string& FileName, TMode Mode) : Name(FileNam
         // Truncate only once the lock is held, so a file in use elsewhere is left whole.
         Fd = open(FileName.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
         if (Fd < 0) throw EFCreateError(FileName);
-        if (!Lock(Fd, LOCK_EX) || ftruncate(Fd, 0) != 0) {
+        struct stat st {};
+        if (fstat(Fd, &st) != 0 || !Lock(Fd, LOCK_EX) ||
+            (S_ISREG(st.st_mode) && ftruncate(Fd, 0) != 0)) {
             close(Fd);
             Fd = -1;
             throw EFCreateError(FileName);
