@@ -80,14 +80,20 @@ TGameStartInfo TGameStartInfo::FromBytes(const std::uint8_t* Data) {
 
 std::int64_t (*TTcpController::Clock)() = SteadyMs;
 
-TTcpController::TTcpController(const std::string& Host)
+TTcpController::TTcpController(TUnconnected, bool Host)
     : Adapter(std::make_unique<TTcpAdapter>()), Events(std::make_unique<QObject>()) {
     Lag = 0;
-    IsServer = Host.empty();
+    IsServer = Host;
     Adapter->Port = GamePort;
+    Adapter->IsServer = Host;
     Adapter->OnReceive = [this](TNetworkadapter* s, TPointerStream& st, TCustomWinSocket* c,
                                 std::int32_t n,
                                 const std::uint8_t* d) { ReceivePacket(s, st, c, n, d); };
+}
+
+TTcpController::TTcpController(const std::string& Host)
+    : TTcpController(TUnconnected{}, Host.empty()) {
+    Adapter->IsServer = false;  // Listen sets it
     Adapter->OnClientJoin = [this](TNetworkadapter* s, TCustomWinSocket* c) { PlayerJoined(s, c); };
     Adapter->OnClientLeave = [this](TNetworkadapter* s, TCustomWinSocket* c) { PlayerLeft(s, c); };
     if (IsServer)

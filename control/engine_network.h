@@ -71,6 +71,10 @@ public:
     // Host empty: this peer hosts. Otherwise the host name or address to join. Returns when
     // connected, with the lobby created; Translate("joinfailed") when joining fails.
     explicit TTcpController(const std::string& Host);
+    // A controller of the given role with an adapter that never connects and no lobby: for
+    // feeding it packets directly (fuzzing, tests).
+    struct TUnconnected {};
+    TTcpController(TUnconnected, bool Host);
     ~TTcpController() override;
 
     void ExecuteCommand(const TCommand& Cmd) override;
