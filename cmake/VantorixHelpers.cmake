@@ -11,12 +11,13 @@ function(vantorix_add_subfolders)
   endforeach()
 endfunction()
 
-# vantorix_add_test(NAME SOURCES ... LIBS ... [MAIN gtest|gui|gl] [TIMEOUT s])
+# vantorix_add_test(NAME SOURCES ... LIBS ... [MAIN gtest|gui|gl] [TIMEOUT s] [NETNS])
 #   MAIN gtest: plain GoogleTest main (default)
 #   MAIN gui:   QApplication on Qt's offscreen platform unless QT_QPA_PLATFORM is set
 #   MAIN gl:    QApplication on the X display (Xvfb in test runs) for OpenGL tests
+#   NETNS:      every test case runs in a network namespace of its own (tests/netns_run.sh)
 function(vantorix_add_test name)
-  cmake_parse_arguments(T "" "MAIN;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "NETNS" "MAIN;TIMEOUT" "SOURCES;LIBS" ${ARGN})
   if(NOT T_MAIN)
     set(T_MAIN gtest)
   endif()
@@ -36,6 +37,10 @@ function(vantorix_add_test name)
   endif()
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${VX_PROGRAM_DIR})
   add_dependencies(${name} vx_data)
+  if(T_NETNS)
+    set_target_properties(${name} PROPERTIES
+      CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/tests/netns_run.sh)
+  endif()
   # Discovery at test time: GL tests cannot even list themselves without the test display.
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS ${T_MAIN})

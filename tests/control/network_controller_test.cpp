@@ -1,0 +1,500 @@
+// The lockstep controller in one process against peers of the tests' own on real sockets: a host
+// controller with raw joiners, and a joiner controller with a raw host. Each case runs in a
+// network namespace of its own, on the game port.
+#include "control/engine_network.h"
+
+#include <gtest/gtest.h>
+
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "control/replay_start.h"
+#include "control/shell_hooks.h"
+#include "engine/game/engine_game.h"
+#include "engine/game/start_world.h"
+#include "foundation/data_folders.h"
+#include "foundation/eventlog.h"
+#include "foundation/translation.h"
+#include "net_test_support.h"
+#include "platform/app/application.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using namespace vxnettest;
+namespace fs = std::filesystem;
+
+// What the shell's windows would do, recorded.
+struct Shell {
+    std::vector<std::string> Messages;
+    int Lobbies = 0, Hidden = 0, Windows = 0, Closed = 0, Interval = 50;
+    bool StartEnabled = false, WindowOpen = false;
+    std::string MapName = "Kleinmond";
+};
+Shell* TheShell = nullptr;
+
+void InstallTestHooks() {
+    ShellHooks = TShellHooks{};
+    ShellHooks.CreateGameWindow = [] {
+        BuildStartWorld(*::Game);
+        ++TheShell->Windows;
+        TheShell->WindowOpen = true;
+    };
+    ShellHooks.GameWindowOpen = [] { return TheShell->WindowOpen; };
+    ShellHooks.CloseGameWindow = [] {
+        TheShell->WindowOpen = false;
+        ++TheShell->Closed;
+    };
+    ShellHooks.SetFrameInterval = [](int ms) { TheShell->Interval = ms; };
+    ShellHooks.CreateLobby = [] { ++TheShell->Lobbies; };
+    ShellHooks.SetLobbyStartEnabled = [](bool on) { TheShell->StartEnabled = on; };
+    ShellHooks.HideLobby = [] { ++TheShell->Hidden; };
+    ShellHooks.AddLobbyMessage = [](const std::string& s) { TheShell->Messages.push_back(s); };
+    ShellHooks.LobbyMapName = [] { return TheShell->MapName; };
+}
+
+class NetFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fs::create_directories(Tmp.path() / "prog");
+        fs::copy(VX_SOURCE_DATA, Tmp.path() / "prog" / "Data", fs::copy_options::recursive);
+        InitDataFolders((Tmp.path() / "prog").string() + "/");
+        InitEventLog();
+        TheShell = &S;
+        InstallTestHooks();
+        vxapp::SetExceptionHandler(
+            [this](const std::exception& e) { Failures.push_back(e.what()); });
+    }
+    void TearDown() override {
+        delete Controller;
+        Controller = nullptr;
+        EXPECT_TRUE(Failures.empty()) << Failures.front();
+        vxapp::SetExceptionHandler({});
+        ShellHooks = TShellHooks{};
+        TheShell = nullptr;
+        DoneEventLog();
+        DoneDataFolders();
+    }
+    // One frame as the game window's timer runs it.
+    void Tick() {
+        Controller->ExecuteCommands();
+        ::Game->Move();
+        ::Game->Dead();
+        ++::Game->FrameCount;
+    }
+    TTcpController& Net() { return *static_cast<TTcpController*>(Controller); }
+    std::size_t LogCount(const std::string& msg) {
+        return static_cast<std::size_t>(
+            std::count_if(LogLines().begin(), LogLines().end(),
+                          [&](const std::string& l) { return l.ends_with("\t" + msg); }));
+    }
+
+    vxtest::TempDir Tmp;
+    Shell S;
+    std::vector<std::string> Failures;
+};
+
+Bytes CommandPacket(std::uint8_t kind, std::uint8_t player, std::int32_t frame, float p2 = 0) {
+    TCommand c;
+    c.Kind = kind;
+    c.Player = player;
+    c.Frame = frame;
+    c.Param2 = p2;
+    Bytes b{ptCommand};
+    const auto bytes = c.ToBytes();
+    b.insert(b.end(), bytes.begin(), bytes.end());
+    return b;
+}
+
+struct Frame {
+    std::int32_t Seq, Checksum;
+    std::vector<TCommand> Commands;
+};
+std::vector<Frame> FramesIn(const RawPeer& p) {
+    std::vector<Frame> out;
+    for (const Bytes& b : p.Packets) {
+        if (b.empty() || b[0] != ptFrameData) continue;
+        Frame f{};
+        std::memcpy(&f.Seq, &b[1], 4);
+        std::memcpy(&f.Checksum, &b[5], 4);
+        EXPECT_EQ(b.size(), 10u + 23u * b[9]);
+        for (std::size_t i = 0; i < b[9]; ++i)
+            f.Commands.push_back(TCommand::FromBytes(&b[10 + 23 * i]));
+        out.push_back(f);
+    }
+    return out;
+}
+std::vector<TGameStartInfo> StartsIn(const RawPeer& p) {
+    std::vector<TGameStartInfo> out;
+    for (const Bytes& b : p.Packets)
+        if (b.size() == 141 && b[0] == ptGameStart) out.push_back(TGameStartInfo::FromBytes(&b[1]));
+    return out;
+}
+
+// --- the host
+
+class HostTest : public NetFixture {
+protected:
+    void SetUp() override {
+        NetFixture::SetUp();
+        Controller = new TTcpController("");
+    }
+    // Raw joiners that answer a start record with ready, as a joiner does.
+    std::vector<std::unique_ptr<RawPeer>> Join(int n, bool answerReady = true) {
+        std::vector<std::unique_ptr<RawPeer>> peers;
+        for (int i = 0; i < n; ++i) {
+            auto p = std::make_unique<RawPeer>();
+            RawPeer* raw = p.get();
+            if (answerReady)
+                p->OnPacket = [raw](const Bytes& b) {
+                    if (b.size() == 141 && b[0] == ptGameStart) raw->Send({ptReady});
+                };
+            const std::size_t before = Net().Players.size();
+            EXPECT_TRUE(PumpUntil([&] { return Net().Players.size() == before + 1; }));
+            peers.push_back(std::move(p));
+        }
+        return peers;
+    }
+};
+
+TEST_F(HostTest, AloneStartsAtOnceAsPlayerOneOfOne) {
+    EXPECT_EQ(S.Lobbies, 1);
+    EXPECT_TRUE(S.StartEnabled);
+    Controller->StartGame();
+    ASSERT_NE(::Game, nullptr);
+    EXPECT_EQ(::Game->PlayerCount, 1);
+    EXPECT_EQ(::Game->LocalPlayer, 1);
+    EXPECT_EQ(S.Windows, 1);
+    Tick();
+    Tick();
+    EXPECT_EQ(Net().CurrentFrame.Seq, 2);
+    EXPECT_EQ(fs::file_size(ResolveDataFile(ReplayFileName)), 18u);
+}
+
+TEST_F(HostTest, StartRecordsFramesAndTheCommandsOfEachConnection) {
+    auto peers = Join(2);
+    EXPECT_EQ(Net().Players[0].Name, "Player 1");
+    EXPECT_EQ(Net().Players[1].Name, "Player 2");
+    EXPECT_EQ(std::count(S.Messages.begin(), S.Messages.end(), "A player joined the game"), 2);
+
+    Controller->StartGame();  // returns once both readies are in
+    EXPECT_EQ(Net().ReadyCount, 2);
+    const auto a = StartsIn(*peers[0]), b = StartsIn(*peers[1]);
+    ASSERT_EQ(a.size(), 1u);
+    ASSERT_EQ(b.size(), 1u);
+    EXPECT_EQ(a[0].LocalPlayer, 2);
+    EXPECT_EQ(b[0].LocalPlayer, 3);
+    EXPECT_EQ(a[0].PlayerCount, 3);
+    EXPECT_EQ(b[0].PlayerCount, 3);
+    EXPECT_EQ(a[0].Seed, b[0].Seed);
+    EXPECT_EQ(a[0].MapName, "Kleinmond");
+    EXPECT_EQ(b[0].MapName, "Kleinmond");
+    ASSERT_TRUE(PendingStartValues() == std::nullopt);  // taken by the replay's start
+
+    const std::int32_t before = ::Game->Checksum();
+    Tick();                                             // frame 0, empty
+    peers[0]->Send(CommandPacket(cmdSelectAll, 2, 0));  // its own number
+    peers[0]->Send(CommandPacket(cmdSelectAll, 3, 0));  // another player's number: ignored
+    peers[1]->Send(CommandPacket(cmdNone, 3, 1));       // a heartbeat: never in a frame
+    peers[1]->Send(CommandPacket(cmdMoveTo, 3, 1, 40));
+    ASSERT_TRUE(PumpUntil([&] { return Net().CurrentFrame.Count == 2; }));
+    PumpFor(50);
+    TCommand own;
+    own.Kind = cmdSelectAll;
+    Controller->IssueCommand(own);
+    Tick();  // frame 1
+
+    for (auto* p : {peers[0].get(), peers[1].get()}) {
+        ASSERT_TRUE(PumpUntil([&] { return FramesIn(*p).size() == 2; }));
+        const auto frames = FramesIn(*p);
+        EXPECT_EQ(frames[0].Seq, 0);
+        EXPECT_EQ(frames[0].Checksum, before);
+        EXPECT_TRUE(frames[0].Commands.empty());
+        ASSERT_EQ(frames[1].Commands.size(), 3u);
+        EXPECT_EQ(frames[1].Seq, 1);
+        EXPECT_EQ(frames[1].Commands[0].Player, 2);
+        EXPECT_EQ(frames[1].Commands[1].Player, 3);
+        EXPECT_EQ(frames[1].Commands[1].Param2, 40);
+        EXPECT_EQ(frames[1].Commands[2].Player, 1);
+        EXPECT_EQ(frames[1].Commands[2].Frame, 1);
+        // Every command packet is relayed to every joiner, the ignored one too.
+        EXPECT_EQ(std::count_if(p->Packets.begin(), p->Packets.end(),
+                                [](const Bytes& x) { return !x.empty() && x[0] == ptCommand; }),
+                  4);
+    }
+    EXPECT_EQ(Net().Lag, 0);  // the host's own command ran in the frame it was issued in
+}
+
+TEST_F(HostTest, HostileBytesChangeNothingInTheHostsFrames) {
+    auto peers = Join(2);
+    // Early ready, before any start record: not counted.
+    peers[1]->Send({ptReady});
+    PumpFor(50);
+    Controller->StartGame();
+    const std::size_t errorsBefore =
+        std::count(S.Messages.begin(), S.Messages.end(), "Packet-Error");
+    const std::size_t unknownBefore = LogCount("Unrecognized Packettype");
+    RawPeer& bad = *peers[1];
+    bad.Write({0xFF, 0xFF, 0x13});                 // a length promising 65535 bytes, then silence
+    peers[0]->Send({});                            // empty payload
+    peers[0]->Send({7, 1, 2, 3});                  // unknown kind
+    peers[0]->Send({ptCommand, cmdSelectAll, 0});  // short command
+    peers[0]->Send({ptFrameData, 0, 0, 0, 0, 0, 0, 0, 0, 0});  // frame data to the host
+    peers[0]->Send({ptGameStart});                             // ignored by a host
+    peers[0]->Send({ptReady});                                 // repeated ready
+    peers[0]->Send(CommandPacket(cmdSelectAll, 1, 0));         // the host's number
+    peers[0]->Send(CommandPacket(cmdSelectAll, 9, 0));         // a number nobody has
+    PumpFor(200);
+    EXPECT_EQ(std::count(S.Messages.begin(), S.Messages.end(), "Packet-Error") - errorsBefore,
+              3u);  // empty, short command, frame data
+    EXPECT_EQ(LogCount("Unrecognized Packettype") - unknownBefore, 1u);
+    EXPECT_EQ(Net().ReadyCount, 2);
+    EXPECT_EQ(Net().CurrentFrame.Count, 0);
+    for (int i = 0; i < 3; ++i) Tick();
+    ASSERT_TRUE(PumpUntil([&] { return FramesIn(*peers[0]).size() == 3; }));
+    for (const Frame& f : FramesIn(*peers[0])) EXPECT_TRUE(f.Commands.empty());
+    EXPECT_EQ(Net().Adapter->GetClientCount(), 2);
+}
+
+TEST_F(HostTest, StaleCommandsThrottleOncePerConnectionAndTick) {
+    auto peers = Join(1);
+    Controller->StartGame();
+    ::Game->FrameCount = 100;
+    // Each command 30 frames behind asks for the longest sleep; a burst of 20 sleeps once.
+    using Clock = std::chrono::steady_clock;
+    for (int i = 0; i < 20; ++i) peers[0]->Send(CommandPacket(cmdSelectAll, 2, 70));
+    const auto t0 = Clock::now();
+    ASSERT_TRUE(PumpUntil([&] { return Net().CurrentFrame.Count == 20; }));
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t0).count();
+    EXPECT_GE(ms, 250);
+    EXPECT_LT(ms, 2000);  // twenty sleeps would take five seconds
+
+    // The frame limit: the 256th command is dropped and logged.
+    TCommand c;
+    c.Kind = cmdSelectAll;
+    for (int i = 0; i < 240; ++i) Controller->IssueCommand(c);
+    EXPECT_EQ(Net().CurrentFrame.Count, 255);
+    EXPECT_EQ(LogCount("Too many Commands"), 5u);
+}
+
+TEST_F(HostTest, NamesAfterALeaveAndFifteenJoiners) {
+    auto first = Join(2);
+    first[0]->Socket.abort();
+    ASSERT_TRUE(PumpUntil([&] { return Net().Players.size() == 1; }));
+    EXPECT_EQ(std::count(S.Messages.begin(), S.Messages.end(),
+                         TranslateFmt("playerleft", {std::string("Player 1")})),
+              1);
+    auto more = Join(14);
+    EXPECT_EQ(Net().Players[0].Name, "Player 2");
+    EXPECT_EQ(Net().Players[1].Name, "Player 2");
+    EXPECT_EQ(Net().Players.back().Name, "Player 15");
+    try {
+        Controller->StartGame();
+        FAIL() << "sixteen players started";
+    } catch (const Exception& e) {
+        EXPECT_STREQ(e.what(), "Mehr als 15 Spieler");
+    }
+    // The records went out before the game failed.
+    ASSERT_TRUE(PumpUntil([&] { return StartsIn(*more.back()).size() == 1; }));
+    EXPECT_EQ(StartsIn(*more.back())[0].PlayerCount, 16);
+    EXPECT_EQ(StartsIn(*more.back())[0].LocalPlayer, 16);
+}
+
+TEST_F(HostTest, LongMapNameIsCutTo128BytesAtACharacterBoundary) {
+    auto peers = Join(1);
+    S.MapName = std::string(130, 'x');
+    EXPECT_THROW(Controller->StartGame(), Exception);  // no such map
+    ASSERT_TRUE(PumpUntil([&] { return StartsIn(*peers[0]).size() == 1; }));
+    EXPECT_EQ(StartsIn(*peers[0])[0].MapName, std::string(128, 'x'));
+
+    struct Case {
+        std::string in;
+        std::size_t max;
+        std::string out;
+    };
+    const std::string e = "\xC3\xA9";         // é, 2 bytes
+    const std::string euro = "\xE2\x82\xAC";  // €, 3 bytes
+    for (const Case& c : {Case{"abc", 3, "abc"}, Case{"ab" + e, 3, "ab"}, Case{"a" + e, 3, "a" + e},
+                          Case{euro + euro, 5, euro}, Case{euro, 2, ""}})
+        EXPECT_EQ(CutUtf8(c.in, c.max), c.out) << c.in;
+    TGameStartInfo info;
+    info.MapName = std::string(127, 'm') + e;
+    EXPECT_EQ(TGameStartInfo::FromBytes(info.ToBytes().data()).MapName, std::string(127, 'm'));
+}
+
+// --- the joiner
+
+class JoinerTest : public NetFixture {
+protected:
+    void SetUp() override {
+        NetFixture::SetUp();
+        ASSERT_TRUE(Server.listen(QHostAddress::LocalHost, 6112));
+        QObject::connect(&Server, &QTcpServer::newConnection, [this] {
+            Conn = Server.nextPendingConnection();
+            QObject::connect(Conn, &QTcpSocket::readyRead, [this] {
+                const QByteArray a = Conn->readAll();
+                In.insert(In.end(), a.begin(), a.end());
+            });
+        });
+        Controller = new TTcpController("127.0.0.1");
+        ASSERT_TRUE(PumpUntil([&] { return Conn != nullptr; }));
+    }
+    void TearDown() override {
+        TTcpController::Clock = SavedClock;
+        NetFixture::TearDown();
+    }
+    void HostSends(const Bytes& payload) {
+        const Bytes f = Framed(payload);
+        Conn->write(reinterpret_cast<const char*>(f.data()), static_cast<qint64>(f.size()));
+        Conn->flush();
+    }
+    Bytes StartRecord(const std::string& map, std::uint8_t local, std::uint8_t count,
+                      std::uint32_t seed) {
+        TGameStartInfo info;
+        info.MapName = map;
+        info.LocalPlayer = local;
+        info.PlayerCount = count;
+        info.Seed = seed;
+        Bytes b{ptGameStart};
+        const auto bytes = info.ToBytes();
+        b.insert(b.end(), bytes.begin(), bytes.end());
+        return b;
+    }
+    Bytes FramePacket(std::int32_t seq, std::int32_t checksum, const std::vector<TCommand>& cmds) {
+        Bytes b(10 + 23 * cmds.size());
+        b[0] = ptFrameData;
+        std::memcpy(&b[1], &seq, 4);
+        std::memcpy(&b[5], &checksum, 4);
+        b[9] = static_cast<std::uint8_t>(cmds.size());
+        for (std::size_t i = 0; i < cmds.size(); ++i) {
+            const auto c = cmds[i].ToBytes();
+            std::copy(c.begin(), c.end(), b.begin() + 10 + 23 * i);
+        }
+        return b;
+    }
+
+    QTcpServer Server;
+    QTcpSocket* Conn = nullptr;
+    Bytes In;
+    std::int64_t (*SavedClock)() = TTcpController::Clock;
+};
+
+TEST_F(JoinerTest, StartsFromTheRecordAndRunsTheHostsFrames) {
+    EXPECT_EQ(S.Lobbies, 1);
+    EXPECT_FALSE(S.StartEnabled);
+    HostSends(StartRecord("Kleinmond", 2, 2, 4242));
+    ASSERT_TRUE(PumpUntil([&] { return ::Game != nullptr; }));
+    EXPECT_EQ(S.Hidden, 1);
+    EXPECT_EQ(S.Interval, 1);
+    EXPECT_EQ(::Game->LocalPlayer, 2);
+    EXPECT_EQ(::Game->PlayerCount, 2);
+    ASSERT_TRUE(PumpUntil([&] { return In == Framed({ptReady}); }));
+
+    TCommand mine;
+    mine.Kind = cmdSelectAll;
+    mine.Player = 2;
+    mine.Frame = 0;
+    HostSends(FramePacket(0, ::Game->Checksum(), {}));
+    Tick();
+    HostSends(FramePacket(1, ::Game->Checksum(), {mine}));
+    Tick();
+    EXPECT_EQ(Net().Lag, 1);
+    // One heartbeat per executed frame, stamped with this peer's number and frame.
+    ASSERT_TRUE(PumpUntil([&] { return In.size() == 3 + 2 * 26; }));
+    for (int i = 0; i < 2; ++i) {
+        const TCommand hb = TCommand::FromBytes(&In[3 + 26 * i + 3]);
+        EXPECT_EQ(In[3 + 26 * i + 2], ptCommand);
+        EXPECT_EQ(hb.Kind, cmdNone);
+        EXPECT_EQ(hb.Player, 2);
+        EXPECT_EQ(hb.Frame, i);
+    }
+    // The replay holds both frames: headers and the one command.
+    EXPECT_EQ(fs::file_size(ResolveDataFile(ReplayFileName)), 9u + 9u + 23u);
+
+    HostSends(FramePacket(2, ::Game->Checksum() + 1, {}));
+    try {
+        Tick();
+        FAIL() << "a differing checksum ran";
+    } catch (const Exception& e) {
+        EXPECT_STREQ(e.what(), "Game asynchron");
+    }
+}
+
+TEST_F(JoinerTest, FrameWaitGivesUpOnlyAfterMoreThanThirtySeconds) {
+    HostSends(StartRecord("Kleinmond", 2, 2, 1));
+    ASSERT_TRUE(PumpUntil([&] { return ::Game != nullptr; }));
+    static std::vector<std::int64_t> times;
+    static std::size_t next;
+    times = {1000, 31000, 31000, 31001};  // start, then exactly the limit twice, then past it
+    next = 0;
+    TTcpController::Clock = [] { return times[std::min(next++, times.size() - 1)]; };
+    try {
+        Tick();
+        FAIL() << "the wait did not end";
+    } catch (const Exception& e) {
+        EXPECT_EQ(std::string(e.what()), Translate("connectioninterrupted"));
+    }
+    EXPECT_EQ(next, 4u);  // it went on waiting at exactly 30000 ms
+}
+
+TEST_F(JoinerTest, VanishedHostEndsTheWaitWithTheInterruptedText) {
+    HostSends(StartRecord("Kleinmond", 2, 2, 1));
+    ASSERT_TRUE(PumpUntil([&] { return ::Game != nullptr; }));
+    Conn->abort();
+    Server.close();
+    static std::int64_t fake;
+    fake = 0;
+    TTcpController::Clock = [] { return fake += 1000; };  // thirty-one pumps
+    EXPECT_THROW(Tick(), Exception);
+    EXPECT_EQ(Net().Adapter->State, TAdapterState::asIdle);
+}
+
+TEST_F(JoinerTest, BadStartRecordsAndALaterStart) {
+    Bytes bad = StartRecord("Kleinmond", 2, 2, 1);
+    bad[1] = 129;  // longer than the record holds
+    HostSends(bad);
+    HostSends({ptGameStart, 0, 0});  // short
+    ASSERT_TRUE(PumpUntil(
+        [&] { return std::count(S.Messages.begin(), S.Messages.end(), "Packet-Error") == 2; }));
+    EXPECT_EQ(::Game, nullptr);
+
+    // A map name beyond ASCII arrives as UTF-8 and names the file.
+    const std::string name = "Mond\xC3\xBC\xC3\x9F";
+    fs::copy_file(Tmp.path() / "prog" / "Data" / "Maps" / "Kleinmond.vxm",
+                  Tmp.path() / "prog" / "Data" / "Maps" / (name + ".vxm"));
+    HostSends(StartRecord(name, 2, 2, 7));
+    ASSERT_TRUE(PumpUntil([&] { return ::Game != nullptr; }));
+    HostSends(FramePacket(0, ::Game->Checksum(), {}));
+    Tick();
+    // Frames left from the first game, then a new start while its window is open.
+    HostSends(FramePacket(1, 0, {}));
+    HostSends(StartRecord("Kleinmond", 2, 2, 8));
+    ASSERT_TRUE(PumpUntil([&] { return S.Windows == 2; }));
+    EXPECT_EQ(S.Closed, 1);
+    EXPECT_TRUE(Net().FrameQueue.empty());
+    HostSends(FramePacket(0, ::Game->Checksum(), {}));
+    Tick();  // the new game's first frame, not the stale one
+    EXPECT_TRUE(Failures.empty());
+}
+
+TEST(JoinFails, WithNobodyListening) {
+    vxtest::TempDir tmp;
+    fs::create_directories(tmp.path() / "prog");
+    fs::copy(VX_SOURCE_DATA, tmp.path() / "prog" / "Data", fs::copy_options::recursive);
+    InitDataFolders((tmp.path() / "prog").string() + "/");
+    try {
+        TTcpController c("127.0.0.1");
+        FAIL() << "joined nobody";
+    } catch (const Exception& e) {
+        EXPECT_EQ(std::string(e.what()), Translate("joinfailed"));
+    }
+    DoneDataFolders();
+}
+
+}  // namespace
