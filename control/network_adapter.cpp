@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "control/lan_servers.h"
 #include "platform/app/application.h"
 
 // --- TPointerStream
@@ -314,4 +315,8 @@ void TTcpAdapter::Disconnect(TCustomWinSocket* Client) {
         ClientSocket->abort();
     }
     ClientDisconnect();
+}
+
+void TTcpAdapter::ListHosts(std::vector<std::string>& Strings, bool Clear) {
+    ::ListHosts(Strings, Clear);
 }

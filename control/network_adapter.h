@@ -113,6 +113,10 @@ public:
     void Connect(const std::string& Host) override;
     void Listen() override;
 
+    // The servers of the local network as host names to join, appended in the order found
+    // after emptying Strings if Clear; a class operation (the walk is in lan_servers.h).
+    static void ListHosts(std::vector<std::string>& Strings, bool Clear);
+
     // Cuts every whole packet off the front of the connection's buffer and delivers it, in
     // stream order; what remains is less than one packet. The packets come from its Socket.
     // Each payload is delivered from a copy, so a handler that closes the connection or a nested

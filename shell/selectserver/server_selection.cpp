@@ -1,12 +1,12 @@
 #include "shell/selectserver/server_selection.h"
 
-#include "control/lan_servers.h"
+#include "control/network_adapter.h"
 
 void TServerSelection::Update() {
     if (!UpdEnabled) return;
     TimerInterval = RefreshInterval;
     UpdEnabled = false;
-    ListHosts(Hosts, true);
+    TTcpAdapter::ListHosts(Hosts, true);
     // The old selection pointed into the old list.
     ItemIndex = -1;
     UpdEnabled = true;

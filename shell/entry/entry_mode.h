@@ -1,0 +1,9 @@
+#pragma once
+// The run's mode, chosen by the first command-line argument: a path through a folder named
+// "replays" (any letter case) plays that replay back; anything else, or nothing, is a network game.
+#include <string>
+
+enum class TRunMode { Replay, Network };
+
+// Replay when the lower-case argument contains "\replays\" or, for Linux paths, "/replays/".
+TRunMode ChooseMode(const std::string& FirstArgument);

@@ -1,0 +1,132 @@
+// The program's main block in this process, with its dialogs answered through the modal seam.
+// Every case runs in a network namespace of its own: hosting listens on the game port, and a
+// join of 127.0.0.1 finds nobody there.
+#include "shell/entry/vantorix_entry.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "control/engine_gamecontrol.h"
+#include "foundation/settings.h"
+#include "foundation/translation.h"
+#include "platform/app/dialogs.h"
+#include "shell/interface_lobby.h"
+#include "shell/selectserver/interface_selectserver.h"
+#include "tests/support/net_table_provider.h"
+
+namespace {
+
+using TStep = std::function<void(QDialog&)>;
+
+class Entry : public ::testing::Test {
+protected:
+    void TearDown() override { vxapp::SetModalHook(nullptr); }
+
+    // Runs the program with Argument; each modal dialog it shows is handed to the next step.
+    int Run(const std::string& Argument, std::vector<TStep> Steps) {
+        std::size_t next = 0;
+        vxapp::SetModalHook([&](QDialog& d) {
+            if (next >= Steps.size()) {
+                ADD_FAILURE() << "unexpected dialog " << d.objectName().toStdString();
+                d.reject();
+                return;
+            }
+            Steps[next++](d);
+        });
+        std::string program = "vantorix";
+        std::vector<char*> argv{program.data()};
+        std::string argument = Argument;
+        if (!Argument.empty()) argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        const int code = VantorixMain(static_cast<int>(argv.size() - 1), argv.data());
+        EXPECT_EQ(next, Steps.size()) << "dialogs shown";
+        EXPECT_EQ(Controller, nullptr);
+        for (QWidget* w : QApplication::topLevelWidgets())
+            EXPECT_FALSE(w->isVisible()) << w->objectName().toStdString();
+        return code;
+    }
+
+    static Tserverform& Form(QDialog& d) {
+        auto* f = dynamic_cast<Tserverform*>(&d);
+        if (!f) throw std::runtime_error("not the server dialog: " + d.objectName().toStdString());
+        return *f;
+    }
+
+    vxtest::TNetTable net;  // no servers: the dialogs need no daemon
+};
+
+TEST_F(Entry, HighIsANetworkRunAndClosingTheDialogEndsIt) {
+    EXPECT_EQ(Run("high", {[](QDialog& d) {
+                      EXPECT_EQ(Form(d).windowTitle(), "Serverauswahl");
+                      EXPECT_EQ(DetailLevel, dlHigh);
+                      EXPECT_EQ(QApplication::applicationDisplayName(), "Vantorix");
+                      EXPECT_EQ(QLocale().decimalPoint(), ".");
+                      d.reject();
+                  }}),
+              0);
+}
+
+TEST_F(Entry, AFailedJoinShowsTheErrorAndTheDialogAgainWithItsText) {
+    std::string joinFailed;
+    EXPECT_EQ(Run("", {[&](QDialog& d) {
+                           joinFailed = Translate("joinfailed");
+                           Form(d).Host->setText("127.0.0.1");
+                           d.accept();
+                       },
+                       [&](QDialog& d) {
+                           auto* box = dynamic_cast<QMessageBox*>(&d);
+                           ASSERT_NE(box, nullptr);
+                           EXPECT_EQ(box->windowTitle(), "Fehler");
+                           EXPECT_EQ(box->icon(), QMessageBox::Critical);
+                           EXPECT_EQ(box->standardButtons(), QMessageBox::Ok);
+                           EXPECT_EQ(box->text().toStdString(), joinFailed);
+                           d.accept();
+                       },
+                       [](QDialog& d) {
+                           EXPECT_EQ(Form(d).Host->text(), "127.0.0.1");
+                           d.reject();
+                       }}),
+              0);
+    EXPECT_FALSE(joinFailed.empty());
+}
+
+TEST_F(Entry, HostingRunsUntilTheLobbyIsClosed) {
+    bool lobbyShown = false;
+    EXPECT_EQ(Run("", {[&](QDialog& d) {
+                      Form(d).Open->click();
+                      // The lobby comes once the dialog has closed and hosting has begun.
+                      QTimer::singleShot(100, [&] {
+                          ASSERT_NE(lobbyform, nullptr);
+                          lobbyShown = lobbyform->isVisible();
+                          lobbyform->close();
+                      });
+                  }}),
+              0);
+    EXPECT_TRUE(lobbyShown);
+}
+
+TEST_F(Entry, AnUnreadableReplayIsReportedAndEndsTheProgram) {
+    for (const std::string argument :
+         {"/nonexistent/REPLAYS/none.vxr", "C:\\Game\\Replays\\none.vxr", "/x/rePlays/none"}) {
+        EXPECT_EQ(Run(argument, {[&](QDialog& d) {
+                          EXPECT_EQ(DetailLevel, dlNormal);
+                          auto* box = dynamic_cast<QMessageBox*>(&d);
+                          ASSERT_NE(box, nullptr);
+                          EXPECT_EQ(box->text().toStdString(),
+                                    "Datei " + argument + " kann nicht geöffnet werden");
+                          d.accept();
+                      }}),
+                  1)
+            << argument;
+    }
+}
+
+}  // namespace
