@@ -16,14 +16,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-fail() {
-    echo "FAIL: $*" >&2
-    "$xhelper" shot "$out/failure.png" || true
-    [ -f "$work/UserFiles/log.txt" ] && grep -v 'Beginning Frame' "$work/UserFiles/log.txt" | tail -20 >&2
-    exit 1
-}
-now() { date +%s.%N; }
-since() { echo "$(now) - $1" | bc; }
+source "$(dirname "$0")/e2e_lib.sh"
 
 # A program folder of its own: the user folder of this run is nobody else's.
 cp "$bin/vantorix" "$work/"
@@ -38,45 +31,6 @@ start() {
     fi
     pid=$!
     pids+=("$pid")
-}
-
-# A visible window whose name matches, within 20 s.
-window() {
-    local w
-    for _ in $(seq 200); do
-        w=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1 || true)
-        [ -n "$w" ] && { echo "$w"; return 0; }
-        sleep 0.1
-    done
-    return 1
-}
-
-ended() {  # waits up to 10 s for the program to end; its exit code must be 0
-    for _ in $(seq 100); do
-        kill -0 "$pid" 2>/dev/null || break
-        sleep 0.1
-    done
-    kill -0 "$pid" 2>/dev/null && fail "$2: the program is still running"
-    wait "$pid" || fail "$2: exit code $?"
-}
-
-frames_logged() { grep -c 'Beginning Frame' "$work/UserFiles/log.txt" 2>/dev/null || echo 0; }
-
-# Kinds of the commands in a replay file, one a line, and the frame count on the last line.
-replay_kinds() {
-    python3 - "$1" <<'PY'
-import struct, sys
-data = open(sys.argv[1], "rb").read()
-pos = frames = 0
-while len(data) - pos >= 9:
-    seq, checksum, count = struct.unpack_from("<iiB", data, pos)
-    pos += 9
-    frames += 1
-    for _ in range(count):
-        print(data[pos])
-        pos += 23
-print("frames", frames)
-PY
 }
 
 echo "--- start to server dialog"

@@ -1,0 +1,52 @@
+# Helpers of the end-to-end tests; the sourcing script sets work, out and xhelper.
+
+fail() {
+    echo "FAIL: $*" >&2
+    "$xhelper" shot "$out/failure.png" || true
+    for log in "$work"/*/UserFiles/log.txt "$work"/UserFiles/log.txt; do
+        [ -f "$log" ] && { echo "$log:"; grep -v 'Beginning Frame' "$log" | tail -20; } >&2
+    done
+    exit 1
+}
+now() { date +%s.%N; }
+since() { echo "$(now) - $1" | bc; }
+
+# A visible window whose name matches, within 20 s; of the program PID when given.
+window() {
+    local w
+    for _ in $(seq 200); do
+        w=$(xdotool search --all --onlyvisible ${2:+--pid "$2"} --name "$1" 2>/dev/null | head -1 || true)
+        [ -n "$w" ] && { echo "$w"; return 0; }
+        sleep 0.1
+    done
+    return 1
+}
+
+ended() {  # PID WHAT: waits up to 10 s for the program to end; its exit code must be 0
+    for _ in $(seq 100); do
+        kill -0 "$1" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill -0 "$1" 2>/dev/null && fail "$2: the program is still running"
+    wait "$1" || fail "$2: exit code $?"
+}
+
+frames_logged() { grep -c 'Beginning Frame' "${1:-$work}/UserFiles/log.txt" 2>/dev/null || echo 0; }
+
+# Kinds of the commands in a replay file, one a line, and the frame count on the last line.
+replay_kinds() {
+    python3 - "$1" <<'PY'
+import struct, sys
+data = open(sys.argv[1], "rb").read()
+pos = frames = 0
+while len(data) - pos >= 9:
+    seq, checksum, count = struct.unpack_from("<iiB", data, pos)
+    pos += 9
+    frames += 1
+    for _ in range(count):
+        print(data[pos])
+        pos += 23
+print("frames", frames)
+PY
+}
+
