@@ -5,8 +5,4 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
 cmake --build build -j"$(nproc)"
-if [ ! -x build/bin/vantorix ]; then
-  echo "The game program is not built yet; the map editor is build/bin/cindrel_editor."
-  exit 0
-fi
 exec build/bin/vantorix "$@"

@@ -1,5 +1,10 @@
 # Helpers of the end-to-end tests; the sourcing script sets work, out and xhelper.
 
+# Sanitizer builds: on the X display, Qt's D-Bus thread can leave libdbus buffers (and blocks
+# of unloaded modules hanging off them) behind at exit, which no suppression can name. Leaks of
+# the game's own code are the unit tests' to find; these runs check what the player sees.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+
 fail() {
     echo "FAIL: $*" >&2
     "$xhelper" shot "$out/failure.png" || true
@@ -9,6 +14,8 @@ fail() {
     exit 1
 }
 now() { date +%s.%N; }
+# Other windows on the test display must not take the clicks meant for this one.
+on_top() { xdotool windowraise "$1"; sleep 0.2; }
 since() { echo "$(now) - $1" | bc; }
 
 # A visible window whose name matches, within 20 s; of the program PID when given.

@@ -36,27 +36,30 @@ start() {
 echo "--- start to server dialog"
 t0=$(now)
 start
-dialog=$(window '^Serverauswahl$') || fail "no server dialog"
+dialog=$(window '^Serverauswahl$' "$pid") || fail "no server dialog"
 echo "start to server dialog: $(since "$t0") s" | tee "$out/times.txt"
 sleep 0.3
 "$xhelper" shot "$out/dialog.png"
 
 echo "--- Open hosts, the lobby comes"
+on_top "$dialog"
 xdotool mousemove --window "$dialog" 32 212 click 1
-lobby=$(window '^lobbyform') || fail "no lobby after Open"
+lobby=$(window '^lobbyform' "$pid") || fail "no lobby after Open"
 sleep 0.5
 "$xhelper" shot "$out/lobby.png"
 
 echo "--- Start opens the game window"
 t0=$(now)
+on_top "$lobby"
 xdotool mousemove --window "$lobby" 45 220 click 1
-game=$(window '^Move:') || fail "no game window after Start"
+game=$(window '^Move:' "$pid") || fail "no game window after Start"
 echo "Start to first frame: $(since "$t0") s" | tee -a "$out/times.txt"
 sleep 1
 echo "caption at $(xdotool getwindowgeometry "$game" | sed -n 's/.*Geometry: //p'): $(xdotool getwindowname "$game")" |
     tee -a "$out/times.txt"
 
 echo "--- drag, right click, Ctrl+A, wheel, Home, End"
+on_top "$game"
 xdotool mousemove --window "$game" 100 60 mousedown 1 mousemove --window "$game" 200 120 \
     mousemove --window "$game" 300 170 mouseup 1
 sleep 0.3
@@ -78,7 +81,7 @@ kill -0 "$pid" || fail "the program ended during the game"
 
 echo "--- closing the game window brings the lobby back; closing the lobby ends the program"
 "$xhelper" close "$game"
-lobby=$(window '^lobbyform') || fail "no lobby after the game"
+lobby=$(window '^lobbyform' "$pid") || fail "no lobby after the game"
 "$xhelper" close "$lobby"
 ended "$pid" "closing the lobby"
 
@@ -97,7 +100,7 @@ replay_sum=$(md5sum <"$work/UserFiles/Replays/Latest.vxr")
 echo "--- the replay plays back to its end"
 cp "$work/UserFiles/log.txt" "$out/game-log.txt"
 start "$work/UserFiles/Replays/Latest.vxr"
-game=$(window '^Move:') || fail "no game window for the replay"
+game=$(window '^Move:' "$pid") || fail "no game window for the replay"
 for _ in $(seq $((recorded / 5 + 300))); do
     [ "$(frames_logged)" -gt $((recorded + 1)) ] && break
     kill -0 "$pid" 2>/dev/null || fail "the playback ended by itself"

@@ -37,7 +37,6 @@ start_on() {
     pids+=("$!")
     eval "pid_$m=$!"
 }
-on_top() { xdotool windowraise "$1"; sleep 0.2; }
 
 echo "--- pc-a hosts"
 start_on a
