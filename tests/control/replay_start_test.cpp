@@ -74,7 +74,7 @@ TEST_F(StartFileTest, DamagedOrForeignStartFilesAreRefused) {
     };
     const Case cases[] = {
         {"empty", [](Bytes& b) { b.clear(); }, "damaged: wrong size"},
-        {"cut", [](Bytes& b) { b.resize(b.size() - 1); }, "damaged: wrong map name length"},
+        {"cut", [](Bytes& b) { b.pop_back(); }, "damaged: wrong map name length"},
         {"trailing byte", [](Bytes& b) { b.push_back('x'); }, "damaged: wrong map name length"},
         {"too long", [](Bytes& b) { b.resize(4096, 'x'); }, "damaged: wrong size"},
         {"magic", [](Bytes& b) { b[0] = 'W'; }, "damaged: not a start file"},
