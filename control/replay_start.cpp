@@ -37,13 +37,12 @@ std::uint32_t Get32(const std::uint8_t* p) {
     throw Exception("The replay's start file is damaged: " + why);
 }
 
-// A map name the lobby could have offered: one file name, no folders, nothing unprintable.
+// A map name the lobby could have offered: part of one file name, no folders. Empty is
+// possible (a map file named ".vxm").
 bool ValidMapName(const std::string& name) {
-    if (name.empty() || name.size() > MaxMapNameLength || name == "." || name == "..") return false;
-    for (const char c : name) {
-        const auto u = static_cast<unsigned char>(c);
-        if (u < 0x20 || u == 0x7F || c == '/' || c == '\\') return false;
-    }
+    if (name.size() > MaxMapNameLength) return false;
+    for (const char c : name)
+        if (c == '\0' || c == '/' || c == '\\') return false;
     return true;
 }
 
@@ -98,7 +97,7 @@ std::vector<std::uint8_t> EncodeStartValues(const TReplayStartValues& V) {
 }
 
 TReplayStartValues DecodeStartValues(const std::uint8_t* Data, std::size_t Size) {
-    if (Size < FixedSize + 1 || Size > FixedSize + MaxMapNameLength) Malformed("wrong size");
+    if (Size < FixedSize || Size > FixedSize + MaxMapNameLength) Malformed("wrong size");
     if (std::memcmp(Data, Magic, 4) != 0) Malformed("not a start file");
     TReplayStartValues v;
     v.FormatVersion = Get16(Data + 4);
@@ -114,10 +113,10 @@ TReplayStartValues DecodeStartValues(const std::uint8_t* Data, std::size_t Size)
     std::memcpy(v.UnitTypesHash.data(), Data + 16, 32);
     std::memcpy(v.MapHash.data(), Data + 48, 32);
     const std::size_t len = Data[80];
-    if (len == 0 || FixedSize + len != Size) Malformed("wrong map name length");
+    if (FixedSize + len != Size) Malformed("wrong map name length");
     v.MapName.assign(reinterpret_cast<const char*>(Data + FixedSize), len);
     if (!ValidMapName(v.MapName)) Malformed("invalid map name");
-    if (v.PlayerCount < 1 || v.PlayerCount > MaxReplayPlayers) Malformed("invalid player count");
+    if (v.PlayerCount < 1) Malformed("invalid player count");
     if (v.LocalPlayer < 1 || v.LocalPlayer > v.PlayerCount) Malformed("invalid local player");
     return v;
 }

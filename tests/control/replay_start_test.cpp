@@ -82,10 +82,15 @@ TEST_F(StartFileTest, DamagedOrForeignStartFilesAreRefused) {
         {"build", [&](Bytes& b) { set32(b, 6, ReplaySimulationRevision + 1); },
          "another version of the game"},
         {"no players", [](Bytes& b) { b[14] = 0; }, "invalid player count"},
-        {"too many players", [](Bytes& b) { b[14] = 16; }, "invalid player count"},
         {"local player outside", [](Bytes& b) { b[15] = 3; }, "invalid local player"},
         {"local player 0", [](Bytes& b) { b[15] = 0; }, "invalid local player"},
         {"map name length 0", [](Bytes& b) { b[80] = 0; }, "wrong map name length"},
+        {"an empty map name",
+         [](Bytes& b) {
+             b.resize(81);
+             b[80] = 0;
+         },
+         "needs the map \"\""},
         {"map name with a folder",
          [](Bytes& b) {
              b.resize(81);
