@@ -1,6 +1,7 @@
 // The start values beside a replay: playback refuses, with a clear message, a replay that
 // cannot play back here, before any game is built.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <fstream>
@@ -133,6 +134,11 @@ TEST_F(StartFileTest, ChangedDataFilesAndAMissingStartFileAreRefused) {
     EXPECT_NE(Refusal().find("unit types cannot be read"), std::string::npos);
     WriteAll(units, types);
     EXPECT_EQ(Refusal(), "");
+
+    // A pipe in its place is refused, not waited on.
+    fs::remove(Side);
+    ASSERT_EQ(mkfifo(Side.c_str(), 0600), 0);
+    EXPECT_NE(Refusal().find("its start file"), std::string::npos);
 
     fs::remove(Side);
     const std::string message = Refusal();
