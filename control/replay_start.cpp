@@ -2,6 +2,7 @@
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -97,16 +98,16 @@ std::vector<std::uint8_t> EncodeStartValues(const TReplayStartValues& V) {
 }
 
 TReplayStartValues DecodeStartValues(const std::uint8_t* Data, std::size_t Size) {
-    if (Size < FixedSize || Size > FixedSize + MaxMapNameLength) Malformed("wrong size");
-    if (std::memcmp(Data, Magic, 4) != 0) Malformed("not a start file");
+    if (Size < 6 || std::memcmp(Data, Magic, 4) != 0) Malformed("not a start file");
     TReplayStartValues v;
     v.FormatVersion = Get16(Data + 4);
-    v.SimulationRevision = Get32(Data + 6);
     // A newer format may lay out the rest differently: say so rather than misread it.
     if (v.FormatVersion != ReplayFormatVersion)
         throw Exception("The replay was recorded in start-file format " +
                         std::to_string(v.FormatVersion) + "; this program reads format " +
                         std::to_string(ReplayFormatVersion) + ".");
+    if (Size < FixedSize || Size > FixedSize + MaxMapNameLength) Malformed("wrong size");
+    v.SimulationRevision = Get32(Data + 6);
     v.Seed = Get32(Data + 10);
     v.PlayerCount = Data[14];
     v.LocalPlayer = Data[15];
@@ -148,11 +149,17 @@ void WriteStartFile(const std::string& ReplayPath, const std::optional<TReplaySt
     const std::vector<std::uint8_t> bytes = EncodeStartValues(v);
     // Written whole under another name and renamed, so no reader sees half a file.
     const std::string temp = path + ".tmp";
-    {
-        TFileStream out(temp, TFileStream::TMode::Create);
-        out.WriteBuffer(bytes.data(), bytes.size());
+    try {
+        {
+            TFileStream out(temp, TFileStream::TMode::Create);
+            out.WriteBuffer(bytes.data(), bytes.size());
+        }
+        if (std::rename(temp.c_str(), path.c_str()) != 0) throw EFCreateError(path);
+    } catch (const Exception&) {
+        std::error_code ignored;
+        std::filesystem::remove(temp, ignored);
+        throw;
     }
-    if (std::rename(temp.c_str(), path.c_str()) != 0) throw EFCreateError(path);
 }
 
 TReplayStartValues ReadStartFile(const std::string& ReplayPath) {
@@ -160,8 +167,9 @@ TReplayStartValues ReadStartFile(const std::string& ReplayPath) {
     std::vector<std::uint8_t> bytes;
     try {
         TFileStream in(path, TFileStream::TMode::OpenRead);
-        const std::int64_t size = in.Size();
-        if (size > static_cast<std::int64_t>(FixedSize + MaxMapNameLength)) Malformed("wrong size");
+        // One byte more than the longest start file is enough to tell it is too long.
+        const std::int64_t size = std::min<std::int64_t>(
+            in.Size(), static_cast<std::int64_t>(FixedSize + MaxMapNameLength + 1));
         bytes.resize(static_cast<std::size_t>(size));
         in.ReadBuffer(bytes.data(), bytes.size());
     } catch (const EFOpenError&) {

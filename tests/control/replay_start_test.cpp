@@ -74,7 +74,8 @@ TEST_F(StartFileTest, DamagedOrForeignStartFilesAreRefused) {
         for (int i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
     };
     const Case cases[] = {
-        {"empty", [](Bytes& b) { b.clear(); }, "damaged: wrong size"},
+        {"empty", [](Bytes& b) { b.clear(); }, "damaged: not a start file"},
+        {"header only", [](Bytes& b) { b.resize(6); }, "damaged: wrong size"},
         {"cut", [](Bytes& b) { b.pop_back(); }, "damaged: wrong map name length"},
         {"trailing byte", [](Bytes& b) { b.push_back('x'); }, "damaged: wrong map name length"},
         {"too long", [](Bytes& b) { b.resize(4096, 'x'); }, "damaged: wrong size"},
