@@ -85,6 +85,20 @@ TEST_F(ObjectDrawingTest, UnitTipIsRedHalfAUnitAlongItsHeading) {
     }
 }
 
+// The model's draw-area test and depth key work from what the view set-up saved.
+TEST_F(ObjectDrawingTest, ModelTestsReadTheViewSetUp) {
+    SetupSceneView();
+    auto* centre = Unit(1, 50, 50);
+    auto* beyond = Unit(1, static_cast<float>(VisibleMaxX + 0.5 + 0.01), 50);
+    auto* edge = Unit(1, static_cast<float>(VisibleMaxX + 0.5 - 0.01), 50);
+    for (int x = 0; x <= 100; ++x) See(x, 50, 2);
+    EXPECT_TRUE(centre->InDrawArea());
+    EXPECT_TRUE(edge->InDrawArea());
+    EXPECT_FALSE(beyond->InDrawArea());
+    EXPECT_NEAR(centre->GetAlphaZPos(), -12, 1e-4);  // the camera's distance ahead of the eye
+    EXPECT_LT(Unit(1, 50, 40)->GetAlphaZPos(), centre->GetAlphaZPos());  // up the screen: farther
+}
+
 TEST_F(ObjectDrawingTest, ExplosionShowsItsFramesAtlasCell) {
     SetupSceneView();
     auto* e = NewObject<TExplosion>(game.get(), std::uint8_t{0});
