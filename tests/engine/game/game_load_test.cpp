@@ -107,6 +107,8 @@ TEST_F(MapLoading, FailuresCarryTheirMessages) {
          "'big' ist kein gültiger Gleitkommawert"},
         {MapText(Size64, R"(<Nebula Radius="2" X="1"/>)"), 1, 1,
          "'' ist kein gültiger Gleitkommawert"},
+        {MapText(Size64, R"(<Nebula Radius="1e999" X="1" Y="1"/>)"), 1, 1,
+         "'1e999' ist kein gültiger Gleitkommawert"},
         {MapText(Size64, ""), 2, 3, "Fehler bei Bereichsprüfung"},
         {MapText("<Informations><Width>40000</Width><Height>5</Height></Informations>", ""), 1, 1,
          "Fehler bei Bereichsprüfung"},
