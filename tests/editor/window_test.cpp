@@ -13,6 +13,7 @@
 #include <csignal>
 
 #include "editor/paint_box.h"
+#include "platform/core/program_folder.h"
 #include "tests/editor/editor_fixture.h"
 
 namespace edtest {
@@ -296,6 +297,22 @@ TEST_F(WindowTest, AValueBeyondIso88591RefusesTheSaveAndLeavesTheFile) {
                                        "gespeichert werden"});
     EXPECT_EQ(vxtest::readFile(target), before);
     EXPECT_NE(form->FileName, target.string());
+}
+
+// A click selects by every element's Radius: the shipped game maps give their start elements one.
+TEST_F(WindowTest, ShippedGameMapsOpenAndTakeClicks) {
+    StartShipped();
+    for (const char* map : {"Kleinmond", "Zwillinge", "Orionarm"}) {
+        SCOPED_TRACE(map);
+        const std::filesystem::path file =
+            std::filesystem::path(ProgramFolder()) / "Data" / "Maps" / (std::string(map) + ".vxm");
+        OpenMap(vxtest::readFile(file), std::string(map) + ".vxm");
+        Click(600, 600);  // a start element at (60, 60)
+        EXPECT_TRUE(dialogs.Errors().empty()) << dialogs.Errors().front();
+        ASSERT_NE(form->SelectedObject, nullptr);
+        EXPECT_EQ(form->SelectedObject->Name(), "Start");
+        dialogs.Clear();
+    }
 }
 
 }  // namespace
