@@ -41,7 +41,8 @@ TEST(ParseFloatDef, RefusesEverythingElse) {
 TEST(ParseFloatDef, IgnoresTheProcessLocale) {
     const char* old = std::setlocale(LC_NUMERIC, nullptr);
     const std::string saved = old ? old : "C";
-    if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8")) GTEST_SKIP() << "no German locale here";
+    // A missing locale fails: the test would prove nothing (scripts/install-deps.sh makes it).
+    ASSERT_NE(std::setlocale(LC_NUMERIC, "de_DE.UTF-8"), nullptr) << "locale de_DE.UTF-8 missing";
     EXPECT_EQ(ParseFloatDef("1.5", Def), 1.5L);
     EXPECT_EQ(ParseFloatDef("1,5", Def), Def);
     std::setlocale(LC_NUMERIC, saved.c_str());
