@@ -71,7 +71,9 @@ void UpdateFogTexture() {
     const auto height = static_cast<std::size_t>(g.Height);
     // The visibility grid holds Height + 1 cells per column; read it column by column.
     const std::size_t rows = height + 1;
-    if (p.Visibility.size() < width * rows || FogRows.size() < height) throw ERangeError();
+    if (p.Visibility.size() < width * rows || FogRows.size() < height || !FogBitmap ||
+        static_cast<std::size_t>(FogBitmap->Width()) < width)
+        throw ERangeError();
     const std::uint16_t* column = p.Visibility.data();
     for (std::size_t x = 0; x < width; ++x, column += rows)
         for (std::size_t y = 0; y < height; ++y) FogRows[y][x] = FogByte(column[y]);

@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QElapsedTimer>
 #include <QWindow>
+#include <cstdlib>
 #include <filesystem>
 
 #include "control/replay_start.h"
@@ -25,11 +26,20 @@ namespace fs = std::filesystem;
 
 void TTestController::ExecuteCommands() {
     if (OnExecute) OnExecute();
-    FrameHeader = TFrameHeader{Frames++, ::Game->Checksum(), 0};
+    std::vector<TCommand> frame;
+    if (ExecuteIssued) frame.swap(Issued);
+    FrameHeader =
+        TFrameHeader{Frames++, ::Game->Checksum(), static_cast<std::uint8_t>(frame.size())};
     TController::ExecuteCommands();
+    for (TCommand& c : frame) {
+        c.Player = ::Game->LocalPlayer;
+        ExecuteCommand(c);
+    }
 }
 
 void WindowFixture::SetUp() {
+    // No session bus for the test run: libdbus leaks a little when it fails to find one.
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
     fs::create_directories(tmp.path() / "prog");
     fs::create_directory_symlink(VX_DATA_DIR, tmp.path() / "prog" / "Data");
     InitDataFolders(prog);
