@@ -49,7 +49,7 @@ void Setup() {
         ShellHooks.SetLobbyStartEnabled = [](bool) {};
         ShellHooks.HideLobby = [] {};
         ShellHooks.AddLobbyMessage = [](const std::string&) {};
-        ShellHooks.LobbyMapName = [] { return std::string("Orionarm"); };
+        ShellHooks.LobbyMapName = [] { return std::string("Kleinmond"); };
         return true;
     }();
     (void)done;

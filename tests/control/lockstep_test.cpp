@@ -12,7 +12,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -50,7 +52,7 @@ fs::path MakeProgDir(const fs::path& root, const std::string& name) {
     fs::create_directories(dir);
     fs::copy(VX_SOURCE_DATA, dir / "Data", fs::copy_options::recursive);
     for (const auto& e : fs::directory_iterator(dir / "Data" / "Maps"))
-        if (e.path().stem() != "Orionarm") fs::remove(e.path());
+        if (e.path().stem() != "Kleinmond") fs::remove(e.path());
     return dir;
 }
 
@@ -97,6 +99,8 @@ Bytes Replay(const Peer& p) {
 struct ReplaySummary {
     int Frames = 0;
     std::map<int, int> CommandsByPlayer;
+    std::map<int, std::int64_t> LagByPlayer;  // sum of frames between issue and execution
+    std::map<int, int> MaxLagByPlayer;
 };
 ReplaySummary Summarise(const Bytes& r) {
     ReplaySummary s;
@@ -104,8 +108,13 @@ ReplaySummary Summarise(const Bytes& r) {
     while (at + 9 <= r.size()) {
         const int count = r[at + 8];
         at += 9;
-        for (int i = 0; i < count && at + 23 <= r.size(); ++i, at += 23)
-            ++s.CommandsByPlayer[TCommand::FromBytes(&r[at]).Player];
+        for (int i = 0; i < count && at + 23 <= r.size(); ++i, at += 23) {
+            const TCommand c = TCommand::FromBytes(&r[at]);
+            ++s.CommandsByPlayer[c.Player];
+            // Every peer's frame count equals the frame's index when it runs.
+            s.LagByPlayer[c.Player] += s.Frames - c.Frame;
+            s.MaxLagByPlayer[c.Player] = std::max(s.MaxLagByPlayer[c.Player], s.Frames - c.Frame);
+        }
         ++s.Frames;
     }
     EXPECT_EQ(at, r.size());
@@ -153,7 +162,12 @@ TEST_F(Lockstep, HostAndTwoJoinersAgreeFrameByFrame) {
     EXPECT_TRUE(Replay(b) == r);
     const ReplaySummary s = Summarise(r);
     EXPECT_EQ(s.Frames, frames);
-    for (int player : {1, 2, 3}) EXPECT_GT(s.CommandsByPlayer[player], 0) << player;
+    for (int player : {1, 2, 3}) {
+        EXPECT_GT(s.CommandsByPlayer[player], 0) << player;
+        const double lag = static_cast<double>(s.LagByPlayer[player]) / s.CommandsByPlayer[player];
+        std::printf("player %d: %d commands, lag %.2f frames on average, %d at most\n", player,
+                    s.CommandsByPlayer[player], lag, s.MaxLagByPlayer[player]);
+    }
 }
 
 TEST_F(Lockstep, DifferingJoinerStopsAtTheFirstDifferingFrame) {

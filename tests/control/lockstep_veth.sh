@@ -37,7 +37,7 @@ ip -n "$nsb" route get 169.254.213.1 | grep -q "dev $eb"
 for who in host joiner; do
   mkdir -p "$work/$who"
   cp -r "$data" "$work/$who/Data"
-  find "$work/$who/Data/Maps" -type f ! -name 'Orionarm.vxm' -delete
+  find "$work/$who/Data/Maps" -type f ! -name 'Kleinmond.vxm' -delete
 done
 
 ip netns exec "$nsa" "$peer" "$work/host" host 1 "$frames" & pa=$!
