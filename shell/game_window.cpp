@@ -180,10 +180,11 @@ void TForm1::closeEvent(QCloseEvent* event) {
 void TForm1::exposeEvent(QExposeEvent* event) {
     QWindow::exposeEvent(event);
     // The frame's thickness is known once the window system has framed the window.
-    if (!fitted_ && isExposed()) {
-        fitted_ = true;
-        FitOuterSize(*this, kWidth, kHeight);
-    }
+    if (!fitted_ && isExposed()) fitted_ = FitOuterSize(*this, kWidth, kHeight);
+}
+
+void TForm1::FitFrame() {
+    if (!fitted_) fitted_ = FitOuterSize(*this, kWidth, kHeight);
 }
 
 void TForm1::focusOutEvent(QFocusEvent* event) {
@@ -200,4 +201,5 @@ void CreateGameWindow() {
         throw;
     }
     window->show();
+    window->FitFrame();
 }

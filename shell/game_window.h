@@ -42,6 +42,9 @@ public:
     void FormMouseWheelDown(TShiftState Shift);
     void FormMouseWheelUp(TShiftState Shift);
 
+    // Corrects the client size once the window system has framed the window.
+    void FitFrame();
+
     // True once a frame has set up the main view: before that a press has no world point.
     bool HasWorldView() const { return viewReady_; }
 

@@ -13,10 +13,14 @@
 
 Tlobbyform* lobbyform = nullptr;
 
+namespace {
+constexpr int kWidth = 870, kHeight = 600;
+}  // namespace
+
 Tlobbyform::Tlobbyform(QWidget* parent) : QWidget(parent) {
     setObjectName("lobbyform");
     setWindowTitle("lobbyform");
-    PlaceOuterGeometry(*this, 192, 164, 870, 600);
+    PlaceOuterGeometry(*this, 192, 164, kWidth, kHeight);
 
     Map = new QComboBox(this);
     Map->setObjectName("Map");
@@ -37,11 +41,12 @@ Tlobbyform::Tlobbyform(QWidget* parent) : QWidget(parent) {
 
 void Tlobbyform::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (!fitted_ && windowHandle()) {
-        fitted_ = true;
-        FitOuterSize(*windowHandle(), 870, 600);
-    }
+    FitFrame();
     vxapp::Guarded([this] { FormShow(); });
+}
+
+void Tlobbyform::FitFrame() {
+    if (!fitted_) fitted_ = FitOuterSize(*this, kWidth, kHeight);
 }
 
 void Tlobbyform::FormShow() {
@@ -61,6 +66,7 @@ void CreateLobby() {
     FreeLobby();
     lobbyform = new Tlobbyform();
     lobbyform->show();
+    lobbyform->FitFrame();
 }
 
 void FreeLobby() {

@@ -19,6 +19,8 @@ public:
     void FormShow();
     // The host's start: hides the lobby, then starts the game through the controller.
     void StartClick();
+    // Corrects the client size once the window system has framed the window.
+    void FitFrame();
 
 protected:
     void showEvent(QShowEvent* event) override;

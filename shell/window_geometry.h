@@ -9,5 +9,7 @@ class QWindow;
 void PlaceOuterGeometry(QWindow& window, int left, int top, int width, int height);
 void PlaceOuterGeometry(QWidget& widget, int left, int top, int width, int height);
 
-// Shrinks the client so that the frame's outer size is width x height; call once shown.
-void FitOuterSize(QWindow& window, int width, int height);
+// Shrinks the client so that the frame's outer size is width x height; call once shown. False
+// while the window has no frame (yet).
+bool FitOuterSize(QWindow& window, int width, int height);
+bool FitOuterSize(QWidget& widget, int width, int height);

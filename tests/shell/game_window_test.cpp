@@ -59,9 +59,8 @@ TEST_F(GameWindowTest, FramesLogTheirNumberAndShowTheirTimesInTheCaption) {
     EXPECT_EQ(controller->Frames, 2);
     EXPECT_EQ(CurrentStep, "Timer finished");
     EXPECT_FALSE(InFrame);
-    EXPECT_TRUE(QRegularExpression("^Move:\\d+ms Render:\\d+ms no error$")
-                    .match(Form1->title())
-                    .hasMatch())
+    EXPECT_TRUE(
+        QRegularExpression("^Move:\\d+ms Render:\\d+ms no error$").match(Form1->title()).hasMatch())
         << Form1->title().toStdString();
 }
 

@@ -1,9 +1,8 @@
 // The game window's input under synthetic Qt events: commands issued, camera moved.
-#include <QtTest/QTest>
 #include <gtest/gtest.h>
+#include <QtTest/QTest>
 
 #include <QWheelEvent>
-#include <cstring>
 
 #include "engine/game/engine_game.h"
 #include "engine/game/view_state.h"
@@ -20,8 +19,7 @@ using shelltest::WindowFixture;
 // A command with every byte zero but those given.
 TCommand Command(std::uint8_t kind, std::uint8_t flags = 0, float p1 = 0, float p2 = 0,
                  float p3 = 0, float p4 = 0) {
-    TCommand c;
-    std::memset(&c, 0, sizeof c);
+    TCommand c{};
     c.Kind = kind;
     c.Flags = flags;
     c.Param1 = p1;
@@ -111,16 +109,14 @@ TEST_F(InputTest, RightPressMovesToTheMapPointOrTheMinimapPoint) {
     // The middle button does nothing.
     QTest::mousePress(Form1, Qt::MiddleButton, Qt::NoModifier, QPoint(600, 150));
     QTest::mouseRelease(Form1, Qt::MiddleButton, Qt::NoModifier, QPoint(600, 150));
-    ExpectCommands(controller->Issued,
-                   {Command(cmdMoveTo, 0, 0, float(gx), float(gy)), Command(cmdMoveTo, 0, 0, 50, 50)});
+    ExpectCommands(controller->Issued, {Command(cmdMoveTo, 0, 0, float(gx), float(gy)),
+                                        Command(cmdMoveTo, 0, 0, 50, 50)});
     EXPECT_FALSE(Selecting);
 }
 
 TEST_F(InputTest, MinimapPressAndDragMoveTheCameraWithoutASelection) {
     StartFramed("Breit");  // 200 x 100: the minimap's square is centred along y
     TPlayer& p = *::Game->LocalPlayerState;
-    CursorX = 7;
-    CursorY = 8;
     struct Case {
         int hx, hy;
         double x, y;
@@ -133,6 +129,9 @@ TEST_F(InputTest, MinimapPressAndDragMoveTheCameraWithoutASelection) {
     QTest::mousePress(Form1, Qt::LeftButton, Qt::NoModifier, QPoint(path[0].hx, 768 - path[0].hy));
     EXPECT_EQ(p.ViewX, path[0].x);
     EXPECT_EQ(p.ViewY, path[0].y);
+    // Qt moves the mouse to a press point without the button first; from here it is held.
+    CursorX = 7;
+    CursorY = 8;
     for (const Case& c : path) {
         QTest::mouseMove(Form1, QPoint(c.hx, 768 - c.hy));
         EXPECT_DOUBLE_EQ(p.ViewX, c.x) << c.hx << "," << c.hy;
@@ -167,9 +166,11 @@ TEST_F(InputTest, WheelAndHomeEndStayWithinTheirLimits) {
     for (int i = 0; i < 4; ++i) Wheel(120), pitch.push_back(CameraPitch);
     EXPECT_EQ(pitch, (std::vector<double>{40, 50, 60, 60, 20, 10, 0, 0}));
     CameraDistance = 7;
-    for (int i = 0; i < 3; ++i) QTest::keyClick(Form1, Qt::Key_Home), distance.push_back(CameraDistance);
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(Form1, Qt::Key_Home), distance.push_back(CameraDistance);
     CameraDistance = 28;
-    for (int i = 0; i < 3; ++i) QTest::keyClick(Form1, Qt::Key_End), distance.push_back(CameraDistance);
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(Form1, Qt::Key_End), distance.push_back(CameraDistance);
     EXPECT_EQ(distance, (std::vector<double>{6, 5, 5, 29, 30, 30}));
 }
 

@@ -10,6 +10,7 @@
 #include "control/engine_gamecontrol.h"
 #include "control/shell_hooks.h"
 #include "foundation/data_folders.h"
+#include "platform/core/errors.h"
 #include "shell/interface_lobby.h"
 #include "shell/shell_hooks_install.h"
 #include "tests/support/temp_dir.h"

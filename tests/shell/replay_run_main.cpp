@@ -20,6 +20,7 @@
 #include "foundation/random.h"
 #include "foundation/settings.h"
 #include "platform/app/application.h"
+#include "platform/app/dialogs.h"
 #include "shell/game_window.h"
 #include "shell/shell_hooks_install.h"
 
@@ -38,8 +39,8 @@ public:
         Pending.push_back(c);
     }
     void ExecuteCommands() override {
-        FrameHeader = TFrameHeader{Seq++, ::Game->Checksum(),
-                                   static_cast<std::uint8_t>(Pending.size())};
+        FrameHeader =
+            TFrameHeader{Seq++, ::Game->Checksum(), static_cast<std::uint8_t>(Pending.size())};
         TController::ExecuteCommands();
         const std::vector<TCommand> frame = std::move(Pending);
         Pending.clear();
@@ -52,13 +53,26 @@ public:
 // a rectangle over part of the view and order that group elsewhere.
 void PlayInput(int frame) {
     switch (frame) {
-        case 3: Form1->FormKeyDown(65, ssCtrl); break;
-        case 6: Form1->FormMouseDown(Qt::RightButton, 0, 100, 400); break;
-        case 12: Form1->FormMouseDown(Qt::LeftButton, 0, 200, 60); break;
-        case 13: Form1->FormMouseMove(ssLeft, 420, 200); break;
-        case 14: Form1->FormMouseUp(Qt::LeftButton, ssShift, 420, 200); break;
-        case 15: Form1->FormMouseDown(Qt::RightButton, 0, 500, 100); break;
-        default: break;
+        case 3:
+            Form1->FormKeyDown(65, ssCtrl);
+            break;
+        case 6:
+            Form1->FormMouseDown(Qt::RightButton, 0, 100, 400);
+            break;
+        case 12:
+            Form1->FormMouseDown(Qt::LeftButton, 0, 200, 60);
+            break;
+        case 13:
+            Form1->FormMouseMove(ssLeft, 420, 200);
+            break;
+        case 14:
+            Form1->FormMouseUp(Qt::LeftButton, ssShift, 420, 200);
+            break;
+        case 15:
+            Form1->FormMouseDown(Qt::RightButton, 0, 500, 100);
+            break;
+        default:
+            break;
     }
 }
 

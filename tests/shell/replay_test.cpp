@@ -12,7 +12,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Run {
+struct ProcessRun {
     int Exit = -1;
     std::string Out;
 };
@@ -27,7 +27,7 @@ protected:
         fs::create_directories(prog);
         fs::create_directory_symlink(VX_DATA_DIR, prog / "Data");
     }
-    Run Start(const QStringList& args) {
+    ProcessRun Start(const QStringList& args) {
         QProcess p;
         p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         p.start(VX_REPLAY_RUN, QStringList{QString::fromStdString(prog.string() + "/")} + args);
@@ -35,20 +35,20 @@ protected:
         return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
                 p.readAllStandardOutput().toStdString()};
     }
-    Run Play(int ticks) {
+    ProcessRun Play(int ticks) {
         return Start({"play", QString::fromStdString(replay.string()), QString::number(ticks)});
     }
     static std::string Field(const std::string& out, const char* name) {
-        const auto m = QRegularExpression(QString("^%1 (.*)$").arg(name),
-                                          QRegularExpression::MultilineOption)
-                           .match(QString::fromStdString(out));
+        const auto m =
+            QRegularExpression(QString("^%1 (.*)$").arg(name), QRegularExpression::MultilineOption)
+                .match(QString::fromStdString(out));
         return m.hasMatch() ? m.captured(1).toStdString() : std::string("<none>");
     }
 };
 
 TEST_F(ReplayRunTest, ARecordedGamePlaysBackInANewProcess) {
     constexpr int kTicks = 30;
-    const Run rec = Start({"record", QString::number(kTicks)});
+    const ProcessRun rec = Start({"record", QString::number(kTicks)});
     ASSERT_EQ(rec.Exit, 0) << rec.Out;
     const std::string checksum = Field(rec.Out, "checksum");
     const int commands = std::stoi(Field(rec.Out, "commands"));
@@ -58,7 +58,7 @@ TEST_F(ReplayRunTest, ARecordedGamePlaysBackInANewProcess) {
     EXPECT_TRUE(size == kTicks * 9u + commands * 23u || size == (kTicks + 1) * 9u + commands * 23u)
         << size;
 
-    const Run play = Play(kTicks);
+    const ProcessRun play = Play(kTicks);
     EXPECT_EQ(play.Exit, 0) << play.Out;
     EXPECT_EQ(Field(play.Out, "checksum"), checksum);
 
@@ -82,13 +82,13 @@ TEST_F(ReplayRunTest, ARecordedGamePlaysBackInANewProcess) {
         f.seekp(0);
         f.write(bytes.data(), static_cast<std::streamsize>(size));
     }
-    const Run bad = Play(kTicks);
+    const ProcessRun bad = Play(kTicks);
     EXPECT_EQ(bad.Exit, 1) << bad.Out;
     EXPECT_NE(bad.Out.find("box Replay-Fehler."), std::string::npos) << bad.Out;
 
     // Without its side file the playback is refused with a message, before any window.
     fs::remove(prog / "UserFiles" / "Replays" / "Latest.vxs");
-    const Run refused = Play(kTicks);
+    const ProcessRun refused = Play(kTicks);
     EXPECT_EQ(refused.Exit, 2) << refused.Out;
     EXPECT_NE(Field(refused.Out, "refused"), "<none>");
 }

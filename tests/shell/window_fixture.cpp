@@ -25,8 +25,15 @@ namespace fs = std::filesystem;
 
 void TTestController::ExecuteCommands() {
     if (OnExecute) OnExecute();
-    FrameHeader = TFrameHeader{Frames++, ::Game->Checksum(), 0};
+    std::vector<TCommand> frame;
+    if (ExecuteIssued) frame.swap(Issued);
+    FrameHeader =
+        TFrameHeader{Frames++, ::Game->Checksum(), static_cast<std::uint8_t>(frame.size())};
     TController::ExecuteCommands();
+    for (TCommand& c : frame) {
+        c.Player = ::Game->LocalPlayer;
+        ExecuteCommand(c);
+    }
 }
 
 void WindowFixture::SetUp() {

@@ -18,12 +18,14 @@
 
 namespace shelltest {
 
-// Records what the input issues and runs frames without commands; OnExecute runs inside each
+// Records what the input issues; runs frames without commands unless ExecuteIssued, which
+// executes what was issued in the next frame as a host of one does. OnExecute runs inside each
 // frame's controller step (to raise, or to re-enter the frame loop).
 class TTestController : public TController {
 public:
     std::vector<TCommand> Issued;
     std::function<void()> OnExecute;
+    bool ExecuteIssued = false;
     int Frames = 0;
 
     void IssueCommand(const TCommand& Cmd) override { Issued.push_back(Cmd); }

@@ -190,7 +190,9 @@ TEST_F(LayersTest, SelectionRectangleOutlineAndFillOnlyWhileDragging) {
     prims = Feedback(DrawSelectionRect);
     ASSERT_GE(kinds(prims, GL_POLYGON_TOKEN), 1) << "the fill";
     for (const auto& p : prims) {
-        if (p.Kind == GL_POLYGON_TOKEN) EXPECT_EQ(p.Vertices[0].A, 0.25f);
+        if (p.Kind == GL_POLYGON_TOKEN) {
+            EXPECT_EQ(p.Vertices[0].A, 0.25f);
+        }
     }
     glFrontFace(GL_CCW);
 
@@ -199,6 +201,94 @@ TEST_F(LayersTest, SelectionRectangleOutlineAndFillOnlyWhileDragging) {
     ClearTo(0);
     DrawSelectionRect();
     EXPECT_EQ(PixelAt(300, 200), (std::array<int, 3>{0, 0, 0}));
+}
+
+// The overlay of a frame after the main view at (50, 50), cleared to `grey`.
+void MinimapOverlay(float grey, bool markers) {
+    SetupSceneView();
+    SetupOverlayView();
+    ClearTo(grey);
+    DrawMinimap();
+    if (markers) DrawMinimapMarkers();
+}
+
+TEST_F(LayersTest, MinimapSquareVeiledWhereUnseenWithUnitsInTheirOwnersColour) {
+    TGame& g = MakeGame(100, 100);
+    g.LocalPlayerState->ViewX = g.LocalPlayerState->ViewY = 50;
+    CameraPitch = 30, CameraDistance = 12;
+    auto* seen = NewObject<Tunit>(&g, std::uint8_t{2});
+    seen->X = 20.25f, seen->Y = 30.25f;
+    auto* hidden = NewObject<Tunit>(&g, std::uint8_t{3});
+    hidden->X = 70.25f, hidden->Y = 30.25f;
+    SetVisible(0, 0, 1, 1);
+    const auto fog = [&](bool rightHalfUnseen) {
+        for (int x = 0; x < 100; ++x)
+            for (int y = 0; y < 100; ++y)
+                g.LocalPlayerState->VisibilityAt(x, y) = rightHalfUnseen && x >= 50 ? 0 : 2;
+        UpdateFogTexture();
+    };
+    // Map (x, y) lies at HudSpace (28 + 2x, 228 - 2y), one pixel per unit at this width.
+    const auto pixel = [](double x, double y) {
+        return PixelAt(static_cast<int>(28 + 2 * x), static_cast<int>(228 - 2 * y));
+    };
+
+    fog(false);
+    MinimapOverlay(0, false);
+    const auto clearSeen = pixel(20, 80), clearUnseen = pixel(80, 80);
+    const std::array<int, 3> black{0, 0, 0};
+    EXPECT_EQ(PixelAt(27, 60), black) << "left of the square";
+    EXPECT_NE(PixelAt(28, 60), black);
+    EXPECT_NE(PixelAt(227, 60), black);
+    EXPECT_EQ(PixelAt(228, 60), black) << "its right edge is outside";
+    EXPECT_EQ(PixelAt(100, 27), black);
+    EXPECT_EQ(PixelAt(100, 228), black);
+
+    fog(true);
+    MinimapOverlay(0, false);
+    const auto hiddenUnmarked = pixel(70.25, 30.25);
+    MinimapOverlay(0, true);
+    EXPECT_EQ(pixel(20, 80), clearSeen) << "no veil where in sight";
+    const auto veiled = pixel(80, 80);
+    for (int k = 0; k < 3; ++k)
+        EXPECT_NEAR(veiled[k], 0.25 * clearUnseen[k] + 0.75 * 255, 2) << "white at 0.75";
+    EXPECT_EQ(pixel(20.25, 30.25), (std::array<int, 3>{255, 0, 0})) << "player 2's colour";
+    EXPECT_EQ(pixel(70.25, 30.25), hiddenUnmarked) << "a unit out of sight has no marker";
+
+    // A map twice as wide as high: the fog fills the square's width and only the middle half of
+    // its height; the background fills all of it.
+    MakeGame(200, 100);
+    SetVisible(0, 0, 1, 1);
+    UpdateFogTexture();
+    MinimapOverlay(0, false);
+    const auto top = PixelAt(128, 180), inFog = PixelAt(128, 176), below = PixelAt(128, 76);
+    MakeGame(200, 100);
+    for (int x = 0; x < 200; ++x)
+        for (int y = 0; y < 100; ++y) ::Game->LocalPlayerState->VisibilityAt(x, y) = 2;
+    UpdateFogTexture();
+    MinimapOverlay(0, false);
+    EXPECT_EQ(PixelAt(128, 180), top) << "above the map's strip: background only";
+    EXPECT_EQ(PixelAt(128, 76), below) << "below it";
+    EXPECT_NE(PixelAt(128, 176), inFog) << "inside it the fog shows";
+}
+
+TEST_F(LayersTest, PanelIsClearOverTheMinimapAndTheMiniscene) {
+    TGame& g = MakeGame(100, 100);
+    for (int x = 0; x < 100; ++x)
+        for (int y = 0; y < 100; ++y) g.LocalPlayerState->VisibilityAt(x, y) = x % 20 < 10 ? 2 : 0;
+    SetVisible(0, 0, 1, 1);
+    UpdateFogTexture();
+    SetupOverlayView();
+    ClearTo(0.3f);
+    DrawMinimap();
+    const std::pair<int, int> holes[] = {{30, 30},  {128, 128}, {226, 226},
+                                         {609, 28}, {682, 101}, {755, 174}};
+    std::vector<std::array<int, 3>> under;
+    for (auto [x, y] : holes) under.push_back(PixelAt(x, y));
+    const auto deck = PixelAt(400, 10);
+    DrawInterfacePanel();
+    for (std::size_t i = 0; i < std::size(holes); ++i)
+        EXPECT_EQ(PixelAt(holes[i].first, holes[i].second), under[i]) << holes[i].first;
+    EXPECT_NE(PixelAt(400, 10), deck) << "the deck is opaque";
 }
 
 // The GL state each layer leaves, read back after it ran with the state it needs on entry.
