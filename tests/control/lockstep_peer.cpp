@@ -7,8 +7,8 @@
 // PROGDIR holds Data (with one map, so the lobby's list offers only it). The host starts once
 // JOINERS joiners are in. Every peer stops running frames after FRAMES and writes
 // PROGDIR/result.txt: "frames N", "checksum C" and any error the game window reported
-// ("error TEXT at FRAME"). A joiner given DESYNC_AT nudges one of its units before that frame,
-// so its state differs from the host's from there on.
+// ("error TEXT (step STEP) at FRAME"). A joiner given DESYNC_AT nudges one of its units before that
+// frame, so its state differs from the host's from there on.
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
@@ -21,8 +21,8 @@
 
 #include "control/engine_network.h"
 #include "engine/game/engine_game.h"
-#include "foundation/data_folders.h"
 #include "foundation/eventlog.h"
+#include "foundation/foundation.h"
 #include "platform/app/application.h"
 #include "platform/app/dialogs.h"
 #include "shell/game_window.h"
@@ -117,8 +117,8 @@ int main(int argc, char** argv) {
     // The game window's error box: noted, answered, and this peer ends.
     vxapp::SetModalHook([](QDialog& d) {
         if (auto* box = qobject_cast<QMessageBox*>(&d)) {
-            if (Error.empty()) {
-                Error = box->text().toStdString();
+            if (Error.empty() && !Finished) {
+                Error = box->text().toStdString() + " (step " + CurrentStep + ")";
                 ErrorFrame = ::Game ? ::Game->FrameCount : -1;
                 WriteResult();
                 QTimer::singleShot(100, [] { QCoreApplication::exit(3); });
@@ -127,8 +127,7 @@ int main(int argc, char** argv) {
         d.done(0);
     });
 
-    InitDataFolders(ProgDir);
-    InitEventLog();
+    FoundationStartup(ProgDir, "minimal");  // the lowest detail: joiners draw at every 1 ms tick
     InstallShellHooks();
     try {
         Controller = new TPeerController(host ? std::string() : std::string(argv[3]));
@@ -158,7 +157,6 @@ int main(int argc, char** argv) {
     delete Controller;
     Controller = nullptr;
     FreeLobby();
-    DoneEventLog();
-    DoneDataFolders();
+    FoundationShutdown();
     return rc;
 }

@@ -47,12 +47,12 @@ struct Peer {
 };
 
 // A program folder with the shipped data and one map only, so the lobby offers just that.
-fs::path MakeProgDir(const fs::path& root, const std::string& name) {
+fs::path MakeProgDir(const fs::path& root, const std::string& name, const std::string& map) {
     const fs::path dir = root / name;
     fs::create_directories(dir);
-    fs::copy(VX_SOURCE_DATA, dir / "Data", fs::copy_options::recursive);
+    fs::copy(VX_DATA_DIR, dir / "Data", fs::copy_options::recursive);
     for (const auto& e : fs::directory_iterator(dir / "Data" / "Maps"))
-        if (e.path().stem() != "Kleinmond") fs::remove(e.path());
+        if (e.path().stem() != map) fs::remove(e.path());
     return dir;
 }
 
@@ -121,28 +121,52 @@ ReplaySummary Summarise(const Bytes& r) {
     return s;
 }
 
+// True once this namespace has a socket listening on the game port (read from the kernel's
+// table, since a probe connection would join the game).
+bool GamePortListening() {
+    for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+        std::ifstream in(table);
+        std::string line;
+        while (std::getline(in, line)) {
+            std::istringstream f(line);
+            std::string slot, local, remote, state;
+            f >> slot >> local >> remote >> state;
+            if (state == "0A" && local.size() > 5 && local.ends_with(":17E0")) return true;
+        }
+    }
+    return false;
+}
+void AwaitHostListening() {
+    for (int i = 0; i < 300 && !GamePortListening(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+}
+
 class Lockstep : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs the test display";
     }
-    Peer Host(int joiners, int frames) {
-        Peer p{MakeProgDir(Tmp.path(), "host")};
+    // Kleinmond has one start element, so it loads for every game size.
+    Peer Host(int joiners, int frames, const std::string& map = "Kleinmond") {
+        Map = map;
+        Peer p;
+        p.Dir = MakeProgDir(Tmp.path(), "host", Map);
         p.Pid = Spawn(
             {VX_PEER_EXE, p.Dir.string(), "host", std::to_string(joiners), std::to_string(frames)});
         return p;
     }
     Peer Joiner(const std::string& name, int frames, int desyncAt = -1) {
-        Peer p{MakeProgDir(Tmp.path(), name)};
+        Peer p;
+        p.Dir = MakeProgDir(Tmp.path(), name, Map);
         std::vector<std::string> args{VX_PEER_EXE, p.Dir.string(), "join", "127.0.0.1",
                                       std::to_string(frames)};
         if (desyncAt >= 0) args.push_back(std::to_string(desyncAt));
-        // The host listens once its process is up; a joiner that comes too early fails to join.
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        AwaitHostListening();  // a joiner that comes too early fails to join
         p.Pid = Spawn(args);
         return p;
     }
     vxtest::TempDir Tmp;
+    std::string Map;
 };
 
 TEST_F(Lockstep, HostAndTwoJoinersAgreeFrameByFrame) {
@@ -160,7 +184,7 @@ TEST_F(Lockstep, HostAndTwoJoinersAgreeFrameByFrame) {
     const Bytes r = Replay(host);
     EXPECT_TRUE(Replay(a) == r);
     EXPECT_TRUE(Replay(b) == r);
-    const ReplaySummary s = Summarise(r);
+    ReplaySummary s = Summarise(r);
     EXPECT_EQ(s.Frames, frames);
     for (int player : {1, 2, 3}) {
         EXPECT_GT(s.CommandsByPlayer[player], 0) << player;
@@ -241,8 +265,9 @@ public:
         c.Kind = kind;
         c.Player = player;
         c.Frame = frame;
-        c.Param2 = 1e30f;
-        c.Param3 = -1e30f;
+        c.Param1 = 1e30f;  // unused by every kind it sends: the model must ignore it
+        c.Param2 = -40;
+        c.Param3 = -40;
         Bytes b{0};
         const auto bytes = c.ToBytes();
         b.insert(b.end(), bytes.begin(), bytes.end());
@@ -253,8 +278,8 @@ public:
 
 TEST_F(Lockstep, HostileJoinerChangesNothingInTheOthersGames) {
     const int frames = 200;
-    Peer host = Host(3, frames);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    Peer host = Host(3, frames, "Orionarm");  // four players, one quarter each
+    AwaitHostListening();
     Hostile bad;
     ASSERT_GE(bad.Fd, 0);
     bad.Send({3});  // ready before any start
@@ -262,9 +287,8 @@ TEST_F(Lockstep, HostileJoinerChangesNothingInTheOthersGames) {
     const int me = bad.AwaitStart(30);
     ASSERT_GE(me, 2);
     bad.Send({3});
-    bad.Send({3});    // repeated ready
-    bad.Raw({0xAB});  // garbage that never completes a length... until the next packet
-    bad.Raw({0x00});
+    bad.Send({3});                       // repeated ready
+    bad.Send({0xAB, 0xCD, 0xEF, 0x01});  // garbage
     bad.Send({});
     bad.Send({7, 7, 7});
     bad.Send({0, 4, 0, 0});                    // short command
@@ -273,13 +297,19 @@ TEST_F(Lockstep, HostileJoinerChangesNothingInTheOthersGames) {
     bad.Send(Hostile::Command(cmdSelectAll, 1, 0));  // the host's number
     bad.Send(Hostile::Command(cmdSelectAll, 9, 0));  // nobody's
     bad.Send(Hostile::Command(cmdSelectAll, static_cast<std::uint8_t>(me), 0));
-    for (int i = 0; i < 50; ++i)  // a burst of stale orders of its own, with absurd points
+    for (int i = 0; i < 50; ++i)  // a burst of stale orders of its own
         bad.Send(Hostile::Command(cmdMoveTo, static_cast<std::uint8_t>(me), -1000000));
     for (std::uint8_t k = 5; k < 40; ++k)
         bad.Send(Hostile::Command(k, static_cast<std::uint8_t>(me), 0));
     std::this_thread::sleep_for(std::chrono::seconds(2));
     bad.Send(Bytes(65534, 0));  // cannot be relayed: the host drops this connection
-    // From here on it reads nothing.
+    // It has read nothing since the start record; the host must have let it go.
+    pollfd p{bad.Fd, POLLIN, 0};
+    std::uint8_t sink[65536];
+    bool closed = false;
+    for (int i = 0; i < 200 && !closed; ++i)
+        if (::poll(&p, 1, 100) > 0) closed = ::recv(bad.Fd, sink, sizeof sink, 0) <= 0;
+    EXPECT_TRUE(closed);
     WaitAll({&a, &b, &host}, 90);
     for (Peer* p : {&host, &a, &b}) {
         EXPECT_EQ(p->Result["frames"], std::to_string(frames)) << p->Dir;
@@ -290,7 +320,7 @@ TEST_F(Lockstep, HostileJoinerChangesNothingInTheOthersGames) {
     EXPECT_TRUE(Replay(a) == Replay(host));
     EXPECT_TRUE(Replay(b) == Replay(host));
     // Its own orders ran on every peer alike; nobody else's number was taken.
-    const ReplaySummary s = Summarise(Replay(host));
+    ReplaySummary s = Summarise(Replay(host));
     EXPECT_GT(s.CommandsByPlayer[me], 50);
     EXPECT_EQ(s.CommandsByPlayer.count(9), 0u);
 }

@@ -2,7 +2,7 @@
 # A host and a joiner as two machines: two network namespaces joined by a veth pair with
 # link-local addresses. Both run FRAMES frames; their replays must agree byte for byte and
 # their games end in the same state. Needs root for the namespaces (exit 77: skipped).
-#   lockstep_veth.sh PEER_EXE SOURCE_DATA [FRAMES]
+#   lockstep_veth.sh PEER_EXE DATA_FOLDER [FRAMES]
 set -euo pipefail
 peer=$1 data=$2 frames=${3:-200}
 [ "$(id -u)" -eq 0 ] || { echo "needs root for network namespaces"; exit 77; }
@@ -41,7 +41,7 @@ for who in host joiner; do
 done
 
 ip netns exec "$nsa" "$peer" "$work/host" host 1 "$frames" & pa=$!
-sleep 0.5
+for _ in $(seq 150); do ip netns exec "$nsa" ss -ltn | grep -q ":6112 " && break; sleep 0.1; done
 ip netns exec "$nsb" "$peer" "$work/joiner" join 169.254.213.1 "$frames" & pb=$!
 deadline=$((SECONDS + 60 + frames / 10))
 while kill -0 "$pa" 2>/dev/null || kill -0 "$pb" 2>/dev/null; do
