@@ -12,6 +12,8 @@ packages=(
   libgl-dev libglu1-mesa-dev libgl1-mesa-dri xvfb xauth
   # LAN server list over mDNS / DNS-SD
   libavahi-client-dev avahi-daemon dbus
+  # network namespaces and veth pairs for the network tests (unshare, ip, ss)
+  util-linux iproute2
   # the font the game's bitmap font is rendered from
   fonts-dejavu-core
   # a locale with a decimal comma, for tests that number parsing ignores the process locale
