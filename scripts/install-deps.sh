@@ -12,6 +12,8 @@ packages=(
   libgl-dev libglu1-mesa-dev libgl1-mesa-dri xvfb xauth
   # LAN server list over mDNS / DNS-SD; nss-mdns resolves the listed ".local" names to join
   libavahi-client-dev avahi-daemon avahi-utils dbus libnss-mdns
+  # network namespaces and veth pairs for the network tests (unshare, ip, ss)
+  util-linux iproute2
   # real X input for the end-to-end tests
   xdotool
   # the font the game's bitmap font is rendered from

@@ -7,6 +7,7 @@
 
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -328,6 +329,31 @@ TEST_F(HostTest, LongMapNameIsCutTo128BytesAtACharacterBoundary) {
     EXPECT_EQ(TGameStartInfo::FromBytes(info.ToBytes().data()).MapName, std::string(127, 'm'));
 }
 
+TEST_F(HostTest, LaterStartRunsNothingLeftFromTheEarlierGame) {
+    auto peers = Join(1, false);
+    peers[0]->OnPacket = [&](const Bytes& b) {
+        if (b.size() == 141 && b[0] == ptGameStart) {
+            peers[0]->Send(CommandPacket(cmdSelectAll, 2, 0));  // before its ready: old game's
+            peers[0]->Send({ptReady});
+        }
+    };
+    Controller->StartGame();
+    Tick();
+    S.WindowOpen = false;  // the game window closed; the joiner still sends
+    peers[0]->Send(CommandPacket(cmdSelectAll, 2, 1));
+    ASSERT_TRUE(PumpUntil([&] { return Net().CurrentFrame.Count == 1; }));
+    const std::int32_t seq = Net().CurrentFrame.Seq;
+    Controller->StartGame();
+    EXPECT_EQ(Net().ReadyCount, 1);
+    PumpFor(100);
+    EXPECT_EQ(Net().CurrentFrame.Count, 0);
+    Tick();
+    ASSERT_TRUE(PumpUntil([&] { return FramesIn(*peers[0]).size() == 2; }));
+    const auto frames = FramesIn(*peers[0]);
+    EXPECT_EQ(frames[1].Seq, seq);  // the sequence goes on counting
+    EXPECT_TRUE(frames[1].Commands.empty());
+}
+
 // --- the joiner
 
 class JoinerTest : public NetFixture {
@@ -481,6 +507,24 @@ TEST_F(JoinerTest, BadStartRecordsAndALaterStart) {
     HostSends(FramePacket(0, ::Game->Checksum(), {}));
     Tick();  // the new game's first frame, not the stale one
     EXPECT_TRUE(Failures.empty());
+}
+
+TEST_F(JoinerTest, StartRecordDuringAFrameWaitStartsOnceThatTickIsOver) {
+    HostSends(StartRecord("Kleinmond", 2, 2, 1));
+    ASSERT_TRUE(PumpUntil([&] { return ::Game != nullptr; }));
+    ASSERT_TRUE(PumpUntil([&] { return In.size() == 3; }));  // the first ready
+    // The next start arrives while the tick waits for a frame that never comes.
+    QTimer::singleShot(50, [&] { HostSends(StartRecord("Kleinmond", 3, 3, 2)); });
+    Tick();  // returns without running a frame of the old game
+    EXPECT_EQ(S.Windows, 1);
+    EXPECT_EQ(In.size(), 3u);  // no heartbeat: no frame ran
+    ASSERT_TRUE(PumpUntil([&] { return S.Windows == 2; }));
+    EXPECT_EQ(S.Closed, 1);
+    EXPECT_EQ(::Game->LocalPlayer, 3);
+    EXPECT_EQ(::Game->PlayerCount, 3);
+    ASSERT_TRUE(PumpUntil([&] { return In.size() == 6; }));  // the second ready
+    HostSends(FramePacket(0, ::Game->Checksum(), {}));
+    Tick();
 }
 
 TEST(JoinFails, WithNobodyListening) {

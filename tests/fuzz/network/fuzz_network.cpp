@@ -65,6 +65,7 @@ void Setup() {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     Setup();
+    InitEventLog();  // each input logs afresh: the log is rewritten on every line
     if (size < 1) return 0;
     const bool host = data[0] & 1;
     const std::size_t step = 1 + (data[0] >> 1);

@@ -1,0 +1,162 @@
+// One peer of a network game for the lockstep tests: the real lockstep controller, lobby and game
+// window, with commands issued from a timer as the input handlers would issue them.
+//
+//   lockstep_peer PROGDIR host JOINERS FRAMES
+//   lockstep_peer PROGDIR join ADDRESS FRAMES [DESYNC_AT]
+//
+// PROGDIR holds Data (with one map, so the lobby's list offers only it). The host starts once
+// JOINERS joiners are in. Every peer stops running frames after FRAMES and writes
+// PROGDIR/result.txt: "frames N", "checksum C" and any error the game window reported
+// ("error TEXT (step STEP) at FRAME"). A joiner given DESYNC_AT nudges one of its units before that
+// frame, so its state differs from the host's from there on.
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <string>
+
+#include "control/engine_network.h"
+#include "engine/game/engine_game.h"
+#include "foundation/eventlog.h"
+#include "foundation/foundation.h"
+#include "platform/app/application.h"
+#include "platform/app/dialogs.h"
+#include "shell/game_window.h"
+#include "shell/interface_lobby.h"
+#include "shell/shell_hooks_install.h"
+
+namespace {
+
+std::string ProgDir;
+std::int32_t Frames = 0;
+std::int32_t DesyncAt = -1;
+std::string Error;
+std::int32_t ErrorFrame = -1;
+bool Finished = false;
+
+void WriteResult() {
+    std::ofstream out(ProgDir + "result.txt");
+    out << "frames " << (::Game ? ::Game->FrameCount : -1) << "\n";
+    out << "checksum " << (::Game ? ::Game->Checksum() : 0) << "\n";
+    if (!Error.empty()) out << "error " << Error << " at " << ErrorFrame << "\n";
+}
+
+class TPeerController : public TTcpController {
+public:
+    using TTcpController::TTcpController;
+    void ExecuteCommands() override {
+        if (Finished) return;
+        if (::Game->FrameCount >= Frames) {
+            Finish();
+            return;
+        }
+        if (::Game->FrameCount == DesyncAt && ::Game->Engine->GetCount() > 0)
+            ::Game->Engine->GetItem(0)->X += 0.5f;
+        TTcpController::ExecuteCommands();
+    }
+    void Finish() {
+        Finished = true;
+        WriteResult();
+        if (IsServer) {
+            // Leave only after every joiner has gone: closing first could cut frames short.
+            auto* poll = new QTimer(qApp);
+            QObject::connect(poll, &QTimer::timeout, [this] {
+                if (Adapter->GetClientCount() == 0) QCoreApplication::exit(0);
+            });
+            poll->start(20);
+        } else {
+            QTimer::singleShot(100, [] { QCoreApplication::exit(0); });
+        }
+    }
+};
+
+// Orders of every kind, from a generator of this peer's own: input never draws from the game's.
+void IssueSome(std::mt19937& gen) {
+    if (!::Game || !Form1 || Finished || !Controller) return;
+    TCommand c;
+    const float w = static_cast<float>(::Game->Width), h = static_cast<float>(::Game->Height);
+    std::uniform_real_distribution<float> x(0, w), y(0, h);
+    switch (gen() % 4) {
+        case 0:
+            c.Kind = cmdSelectAll;
+            break;
+        case 1:
+            c.Kind = cmdSelectRect;
+            c.Flags = gen() % 2;
+            c.Param1 = x(gen);
+            c.Param2 = y(gen);
+            c.Param3 = c.Param1 + 40;
+            c.Param4 = c.Param2 + 40;
+            break;
+        default:
+            c.Kind = cmdMoveTo;
+            c.Param2 = x(gen);
+            c.Param3 = y(gen);
+            break;
+    }
+    Controller->IssueCommand(c);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 5) {
+        std::fprintf(stderr, "usage: lockstep_peer PROGDIR host|join ARG FRAMES [DESYNC_AT]\n");
+        return 2;
+    }
+    vxapp::TApplication app(argc, argv);
+    ProgDir = std::string(argv[1]) + "/";
+    const bool host = std::string(argv[2]) == "host";
+    Frames = std::atoi(argv[4]);
+    if (argc > 5) DesyncAt = std::atoi(argv[5]);
+
+    // The game window's error box: noted, answered, and this peer ends.
+    vxapp::SetModalHook([](QDialog& d) {
+        if (auto* box = qobject_cast<QMessageBox*>(&d)) {
+            if (Error.empty() && !Finished) {
+                Error = box->text().toStdString() + " (step " + CurrentStep + ")";
+                ErrorFrame = ::Game ? ::Game->FrameCount : -1;
+                WriteResult();
+                QTimer::singleShot(100, [] { QCoreApplication::exit(3); });
+            }
+        }
+        d.done(0);
+    });
+
+    FoundationStartup(ProgDir, "minimal");  // the lowest detail: joiners draw at every 1 ms tick
+    InstallShellHooks();
+    try {
+        Controller = new TPeerController(host ? std::string() : std::string(argv[3]));
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+    auto& net = *static_cast<TPeerController*>(Controller);
+
+    std::mt19937 gen(1234u +
+                     (host ? 0u : static_cast<unsigned>(std::hash<std::string>{}(argv[1]))));
+    QTimer orders;
+    QObject::connect(&orders, &QTimer::timeout, [&] { vxapp::Guarded([&] { IssueSome(gen); }); });
+    orders.start(host ? 70 : 45);
+
+    QTimer startWhenReady;
+    if (host) {
+        const int joiners = std::atoi(argv[3]);
+        QObject::connect(&startWhenReady, &QTimer::timeout, [&] {
+            if (net.Adapter->GetClientCount() < joiners || !lobbyform) return;
+            startWhenReady.stop();
+            lobbyform->Start->click();  // the host's Start, as the player clicks it
+        });
+        startWhenReady.start(20);
+    }
+    const int rc = app.exec();
+    delete Controller;
+    Controller = nullptr;
+    FreeLobby();
+    FoundationShutdown();
+    return rc;
+}

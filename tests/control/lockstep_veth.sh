@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# A host and a joiner as two machines: two network namespaces joined by a veth pair with
+# link-local addresses. Both run FRAMES frames; their replays must agree byte for byte and
+# their games end in the same state. Needs root for the namespaces (exit 77: skipped).
+#   lockstep_veth.sh PEER_EXE DATA_FOLDER [FRAMES]
+set -euo pipefail
+peer=$1 data=$2 frames=${3:-200}
+[ "$(id -u)" -eq 0 ] || { echo "needs root for network namespaces"; exit 77; }
+[ -n "${DISPLAY:-}" ] || { echo "needs the test display"; exit 77; }
+
+id=$$
+nsa=vxlsa$id nsb=vxlsb$id
+ea=vxa$id eb=vxb$id
+work=$(mktemp -d /tmp/vx-lockstep-XXXXXX)
+cleanup() {
+  [ -n "${pa:-}" ] && kill "$pa" 2>/dev/null || true
+  [ -n "${pb:-}" ] && kill "$pb" 2>/dev/null || true
+  ip netns del "$nsa" 2>/dev/null || true
+  ip netns del "$nsb" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+ip netns add "$nsa"
+ip netns add "$nsb"
+ip link add "$ea" type veth peer name "$eb"
+ip link set "$ea" netns "$nsa"
+ip link set "$eb" netns "$nsb"
+ip -n "$nsa" addr add 169.254.213.1/24 dev "$ea"
+ip -n "$nsb" addr add 169.254.213.2/24 dev "$eb"
+for ns in "$nsa" "$nsb"; do ip -n "$ns" link set lo up; done
+ip -n "$nsa" link set "$ea" up
+ip -n "$nsb" link set "$eb" up
+# The joiner reaches the host through the pair, not through any outside route.
+ip -n "$nsb" route get 169.254.213.1 | grep -q "dev $eb"
+
+for who in host joiner; do
+  mkdir -p "$work/$who"
+  cp -r "$data" "$work/$who/Data"
+  find "$work/$who/Data/Maps" -type f ! -name 'Kleinmond.vxm' -delete
+done
+
+ip netns exec "$nsa" "$peer" "$work/host" host 1 "$frames" & pa=$!
+for _ in $(seq 150); do ip netns exec "$nsa" ss -ltn | grep -q ":6112 " && break; sleep 0.1; done
+ip netns exec "$nsb" "$peer" "$work/joiner" join 169.254.213.1 "$frames" & pb=$!
+deadline=$((SECONDS + 60 + frames / 10))
+while kill -0 "$pa" 2>/dev/null || kill -0 "$pb" 2>/dev/null; do
+  [ $SECONDS -lt $deadline ] || { echo "the peers did not end"; exit 1; }
+  sleep 0.2
+done
+wait "$pa"; ra=$?
+wait "$pb"; rb=$?
+pa= pb=
+[ "$ra" -eq 0 ] && [ "$rb" -eq 0 ] || { echo "exit codes $ra $rb"; exit 1; }
+cat "$work/host/result.txt" "$work/joiner/result.txt"
+grep -qx "frames $frames" "$work/host/result.txt"
+cmp "$work/host/result.txt" "$work/joiner/result.txt"
+cmp "$work/host/UserFiles/Replays/Latest.vxr" "$work/joiner/UserFiles/Replays/Latest.vxr"
+size=$(stat -c %s "$work/host/UserFiles/Replays/Latest.vxr")
+[ "$size" -ge $((frames * 9)) ]
+echo "identical replays of $size bytes"
