@@ -34,11 +34,17 @@ TController::~TController() {
     ReplayStream.reset();
 }
 
+// A recording whose file could not be created (its StartGame raised) cannot take frames.
+TFileStream& TController::RecordingStream() {
+    if (!ReplayStream) throw EWriteError();
+    return *ReplayStream;
+}
+
 void TController::ExecuteCommand(const TCommand& Cmd) {
     ::Game->ExecuteCommand(Cmd);
     if (Recording) {
         const TCommand::Bytes bytes = Cmd.ToBytes();
-        ReplayStream->WriteBuffer(bytes.data(), bytes.size());
+        RecordingStream().WriteBuffer(bytes.data(), bytes.size());
     }
 }
 
@@ -58,7 +64,7 @@ void TController::ExecuteCommands() {
     PutLe32(bytes, FrameHeader.Seq);
     PutLe32(bytes + 4, FrameHeader.Checksum);
     bytes[8] = FrameHeader.Count;
-    ReplayStream->WriteBuffer(bytes, sizeof bytes);
+    RecordingStream().WriteBuffer(bytes, sizeof bytes);
 }
 
 TReplayController::TReplayController() {
@@ -70,8 +76,9 @@ void TReplayController::OpenReplay(const std::string& FileName) {
 }
 
 void TReplayController::ExecuteCommands() {
-    if (ReplayStream->Size() - ReplayStream->Position() <
-        static_cast<std::int64_t>(sizeof(TFrameHeader)))
+    // No replay opened: nothing to play, as with an empty file.
+    if (!ReplayStream || ReplayStream->Size() - ReplayStream->Position() <
+                             static_cast<std::int64_t>(sizeof(TFrameHeader)))
         EndOfReplay = true;
     if (EndOfReplay) return;
     std::uint8_t bytes[sizeof(TFrameHeader)];

@@ -45,6 +45,9 @@ public:
     std::unique_ptr<TFileStream> ReplayStream;
     TFrameHeader FrameHeader{};
     bool Recording = true;
+
+protected:
+    TFileStream& RecordingStream();
 };
 
 class TReplayController : public TController {

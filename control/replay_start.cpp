@@ -2,6 +2,7 @@
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -37,13 +38,12 @@ std::uint32_t Get32(const std::uint8_t* p) {
     throw Exception("The replay's start file is damaged: " + why);
 }
 
-// A map name the lobby could have offered: one file name, no folders, nothing unprintable.
+// A map name the lobby could have offered: part of one file name, no folders. Empty is
+// possible (a map file named ".vxm").
 bool ValidMapName(const std::string& name) {
-    if (name.empty() || name.size() > MaxMapNameLength || name == "." || name == "..") return false;
-    for (const char c : name) {
-        const auto u = static_cast<unsigned char>(c);
-        if (u < 0x20 || u == 0x7F || c == '/' || c == '\\') return false;
-    }
+    if (name.size() > MaxMapNameLength) return false;
+    for (const char c : name)
+        if (c == '\0' || c == '/' || c == '\\') return false;
     return true;
 }
 
@@ -98,26 +98,26 @@ std::vector<std::uint8_t> EncodeStartValues(const TReplayStartValues& V) {
 }
 
 TReplayStartValues DecodeStartValues(const std::uint8_t* Data, std::size_t Size) {
-    if (Size < FixedSize + 1 || Size > FixedSize + MaxMapNameLength) Malformed("wrong size");
-    if (std::memcmp(Data, Magic, 4) != 0) Malformed("not a start file");
+    if (Size < 6 || std::memcmp(Data, Magic, 4) != 0) Malformed("not a start file");
     TReplayStartValues v;
     v.FormatVersion = Get16(Data + 4);
-    v.SimulationRevision = Get32(Data + 6);
     // A newer format may lay out the rest differently: say so rather than misread it.
     if (v.FormatVersion != ReplayFormatVersion)
         throw Exception("The replay was recorded in start-file format " +
                         std::to_string(v.FormatVersion) + "; this program reads format " +
                         std::to_string(ReplayFormatVersion) + ".");
+    if (Size < FixedSize || Size > FixedSize + MaxMapNameLength) Malformed("wrong size");
+    v.SimulationRevision = Get32(Data + 6);
     v.Seed = Get32(Data + 10);
     v.PlayerCount = Data[14];
     v.LocalPlayer = Data[15];
     std::memcpy(v.UnitTypesHash.data(), Data + 16, 32);
     std::memcpy(v.MapHash.data(), Data + 48, 32);
     const std::size_t len = Data[80];
-    if (len == 0 || FixedSize + len != Size) Malformed("wrong map name length");
+    if (FixedSize + len != Size) Malformed("wrong map name length");
     v.MapName.assign(reinterpret_cast<const char*>(Data + FixedSize), len);
     if (!ValidMapName(v.MapName)) Malformed("invalid map name");
-    if (v.PlayerCount < 1 || v.PlayerCount > MaxReplayPlayers) Malformed("invalid player count");
+    if (v.PlayerCount < 1) Malformed("invalid player count");
     if (v.LocalPlayer < 1 || v.LocalPlayer > v.PlayerCount) Malformed("invalid local player");
     return v;
 }
@@ -149,11 +149,17 @@ void WriteStartFile(const std::string& ReplayPath, const std::optional<TReplaySt
     const std::vector<std::uint8_t> bytes = EncodeStartValues(v);
     // Written whole under another name and renamed, so no reader sees half a file.
     const std::string temp = path + ".tmp";
-    {
-        TFileStream out(temp, TFileStream::TMode::Create);
-        out.WriteBuffer(bytes.data(), bytes.size());
+    try {
+        {
+            TFileStream out(temp, TFileStream::TMode::Create);
+            out.WriteBuffer(bytes.data(), bytes.size());
+        }
+        if (std::rename(temp.c_str(), path.c_str()) != 0) throw EFCreateError(path);
+    } catch (const Exception&) {
+        std::error_code ignored;
+        std::filesystem::remove(temp, ignored);
+        throw;
     }
-    if (std::rename(temp.c_str(), path.c_str()) != 0) throw EFCreateError(path);
 }
 
 TReplayStartValues ReadStartFile(const std::string& ReplayPath) {
@@ -161,8 +167,9 @@ TReplayStartValues ReadStartFile(const std::string& ReplayPath) {
     std::vector<std::uint8_t> bytes;
     try {
         TFileStream in(path, TFileStream::TMode::OpenRead);
-        const std::int64_t size = in.Size();
-        if (size > static_cast<std::int64_t>(FixedSize + MaxMapNameLength)) Malformed("wrong size");
+        // One byte more than the longest start file is enough to tell it is too long.
+        const std::int64_t size = std::min<std::int64_t>(
+            in.Size(), static_cast<std::int64_t>(FixedSize + MaxMapNameLength + 1));
         bytes.resize(static_cast<std::size_t>(size));
         in.ReadBuffer(bytes.data(), bytes.size());
     } catch (const EFOpenError&) {

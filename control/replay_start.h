@@ -3,16 +3,16 @@
 // replay file itself holds frames only. Playback needs them before its first tick, and they let
 // it refuse, with a clear message, a replay that cannot play back on this installation.
 //
-// Side file: the replay's name with ".vxr" replaced by ".vxs" (or ".vxs" appended), 82 to 281
+// Side file: the replay's name with ".vxr" replaced by ".vxs" (or ".vxs" appended), 81 to 336
 // bytes, little-endian:
 //   0  4  "VXRS"
 //   4  2  format version (ReplayFormatVersion)
 //   6  4  simulation revision (ReplaySimulationRevision)
 //  10  4  RandSeed in force before the game model was created
-//  14  1  player count (1 to 15), 15 1 local player (1 to the player count)
+//  14  1  player count (1 to 255), 15 1 local player (1 to the player count)
 //  16 32  SHA-256 of the unit-type file "Units\Units.vxu"
 //  48 32  SHA-256 of the map file "maps\<map>.vxm"
-//  80  1  length of the map name (1 to MaxMapNameLength), then the name's bytes (UTF-8);
+//  80  1  length of the map name (0 to MaxMapNameLength), then the name's bytes (UTF-8);
 //         nothing follows.
 #include <array>
 #include <cstdint>
@@ -24,8 +24,7 @@ inline constexpr std::uint16_t ReplayFormatVersion = 1;
 // Raise whenever a change to the game model alters the ticks a recorded game gives: replays
 // made by another revision would fail at their first differing frame.
 inline constexpr std::uint32_t ReplaySimulationRevision = 1;
-inline constexpr std::size_t MaxMapNameLength = 200;
-inline constexpr std::uint8_t MaxReplayPlayers = 15;
+inline constexpr std::size_t MaxMapNameLength = 255;
 
 using TFileHash = std::array<std::uint8_t, 32>;
 

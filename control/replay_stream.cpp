@@ -23,8 +23,9 @@ bool Lock(int fd, int how) {
 
 TFileStream::TFileStream(const std::string& FileName, TMode Mode) : Name(FileName) {
     if (Mode == TMode::Create) {
+        // Non-blocking opens: a pipe in the file's place is refused instead of waited on.
         // Truncate only once the lock is held, so a file in use elsewhere is left whole.
-        Fd = open(FileName.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        Fd = open(FileName.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0644);
         if (Fd < 0) throw EFCreateError(FileName);
         struct stat st {};
         if (fstat(Fd, &st) != 0 || !Lock(Fd, LOCK_EX) ||
@@ -34,7 +35,7 @@ TFileStream::TFileStream(const std::string& FileName, TMode Mode) : Name(FileNam
             throw EFCreateError(FileName);
         }
     } else {
-        Fd = open(FileName.c_str(), O_RDONLY | O_CLOEXEC);
+        Fd = open(FileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
         if (Fd < 0) throw EFOpenError(FileName);
         struct stat st {};
         if (fstat(Fd, &st) != 0 || !S_ISREG(st.st_mode) || !Lock(Fd, LOCK_SH)) {

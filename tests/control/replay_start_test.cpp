@@ -1,6 +1,7 @@
 // The start values beside a replay: playback refuses, with a clear message, a replay that
 // cannot play back here, before any game is built.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <fstream>
@@ -73,8 +74,9 @@ TEST_F(StartFileTest, DamagedOrForeignStartFilesAreRefused) {
         for (int i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
     };
     const Case cases[] = {
-        {"empty", [](Bytes& b) { b.clear(); }, "damaged: wrong size"},
-        {"cut", [](Bytes& b) { b.resize(b.size() - 1); }, "damaged: wrong map name length"},
+        {"empty", [](Bytes& b) { b.clear(); }, "damaged: not a start file"},
+        {"header only", [](Bytes& b) { b.resize(6); }, "damaged: wrong size"},
+        {"cut", [](Bytes& b) { b.pop_back(); }, "damaged: wrong map name length"},
         {"trailing byte", [](Bytes& b) { b.push_back('x'); }, "damaged: wrong map name length"},
         {"too long", [](Bytes& b) { b.resize(4096, 'x'); }, "damaged: wrong size"},
         {"magic", [](Bytes& b) { b[0] = 'W'; }, "damaged: not a start file"},
@@ -82,10 +84,15 @@ TEST_F(StartFileTest, DamagedOrForeignStartFilesAreRefused) {
         {"build", [&](Bytes& b) { set32(b, 6, ReplaySimulationRevision + 1); },
          "another version of the game"},
         {"no players", [](Bytes& b) { b[14] = 0; }, "invalid player count"},
-        {"too many players", [](Bytes& b) { b[14] = 16; }, "invalid player count"},
         {"local player outside", [](Bytes& b) { b[15] = 3; }, "invalid local player"},
         {"local player 0", [](Bytes& b) { b[15] = 0; }, "invalid local player"},
         {"map name length 0", [](Bytes& b) { b[80] = 0; }, "wrong map name length"},
+        {"an empty map name",
+         [](Bytes& b) {
+             b.resize(81);
+             b[80] = 0;
+         },
+         "needs the map \"\""},
         {"map name with a folder",
          [](Bytes& b) {
              b.resize(81);
@@ -128,6 +135,11 @@ TEST_F(StartFileTest, ChangedDataFilesAndAMissingStartFileAreRefused) {
     EXPECT_NE(Refusal().find("unit types cannot be read"), std::string::npos);
     WriteAll(units, types);
     EXPECT_EQ(Refusal(), "");
+
+    // A pipe in its place is refused, not waited on.
+    fs::remove(Side);
+    ASSERT_EQ(mkfifo(Side.c_str(), 0600), 0);
+    EXPECT_NE(Refusal().find("its start file"), std::string::npos);
 
     fs::remove(Side);
     const std::string message = Refusal();

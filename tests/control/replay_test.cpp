@@ -330,6 +330,7 @@ TEST_F(ReplayTest, StreamFailuresCarryTheirTexts) {
     EXPECT_EQ(MessageOf([] { StartGameWith("Kleinmond", 1, 1, 1); }),
               "Datei " + path + " kann nicht erstellt werden");
     EXPECT_EQ(WindowsCreated(), 0);
+    EXPECT_EQ(MessageOf([] { Controller->ExecuteCommands(); }), "Stream-Write-Fehler");
     fs::remove(Sandbox.ReplayPath());
 
     auto* r = new TReplayController();
