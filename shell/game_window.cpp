@@ -119,7 +119,6 @@ void TForm1::DoTimer() {
     game.Dead();
     const std::uint32_t t1 = TickCount();
 
-    CurrentStep = "Render";
     if (RenderRC && RenderDC) RenderRC->makeCurrent(RenderDC);
     DrawGameFrame();
     viewReady_ = true;

@@ -8,6 +8,7 @@
 #include "foundation/data_folders.h"
 #include "platform/app/application.h"
 #include "platform/core/errors.h"
+#include "shell/game_window.h"
 #include "shell/lobby_model.h"
 #include "shell/window_geometry.h"
 
@@ -58,8 +59,14 @@ void Tlobbyform::FormShow() {
 
 void Tlobbyform::StartClick() {
     hide();
-    if (!Controller) throw Exception("Start: no controller");
-    Controller->StartGame();
+    try {
+        if (!Controller) throw Exception("Start: no controller");
+        Controller->StartGame();
+    } catch (...) {
+        // A start that made no game window would leave the program without any window.
+        if (!Form1) show();
+        throw;
+    }
 }
 
 void CreateLobby() {

@@ -83,6 +83,8 @@ TEST_F(GameWindowTest, ATickInsideAFrameDoesNothing) {
 }
 
 TEST_F(GameWindowTest, AFailureInAFrameStopsTheGameForGood) {
+    CreateLobby();
+    lobbyform->hide();
     StartGame("Quadrat", false);
     controller->OnExecute = [] { throw Exception("Replay-Fehler"); };
     const auto boxes = AnswerBoxes([] {}, 400);
@@ -103,6 +105,8 @@ TEST_F(GameWindowTest, AFailureInAFrameStopsTheGameForGood) {
     ASSERT_EQ(again.size(), 1u);
     EXPECT_EQ(again[0].Text, "Lesefehler.");
     EXPECT_EQ(::Game->FrameCount, 0);
+    Form1->close();
+    EXPECT_TRUE(lobbyform->isVisible());
 }
 
 TEST_F(GameWindowTest, ClosingFreesTheWindowAndShowsTheLobby) {

@@ -19,14 +19,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Records the lobby's visibility when the game is started.
+// Records the lobby's visibility when the game is started; fails the start when asked to.
 class StartRecorder : public TController {
 public:
     int Starts = 0;
     bool LobbyVisibleAtStart = true;
+    bool Fail = false;
     void StartGame() override {
         ++Starts;
         LobbyVisibleAtStart = lobbyform->isVisible();
+        if (Fail) throw Exception("Datei Latest.vxr kann nicht erstellt werden");
     }
     void IssueCommand(const TCommand&) override {}
 };
@@ -105,6 +107,13 @@ TEST_F(LobbyTest, StartHidesTheLobbyBeforeTheGameStarts) {
     EXPECT_EQ(c->Starts, 1);
     EXPECT_FALSE(c->LobbyVisibleAtStart);
     EXPECT_FALSE(lobbyform->isVisible());
+
+    // A start that fails before any game window exists brings the lobby back.
+    lobbyform->show();
+    c->Fail = true;
+    EXPECT_THROW(lobbyform->StartClick(), Exception);
+    EXPECT_FALSE(c->LobbyVisibleAtStart);
+    EXPECT_TRUE(lobbyform->isVisible());
 }
 
 TEST_F(LobbyTest, HooksReachTheLobby) {

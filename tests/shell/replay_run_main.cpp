@@ -23,6 +23,7 @@
 #include "platform/app/dialogs.h"
 #include "shell/game_window.h"
 #include "shell/shell_hooks_install.h"
+#include "tests/platform/image/gl_test_context.h"
 
 namespace {
 
@@ -80,6 +81,8 @@ void PlayInput(int frame) {
 
 int main(int argc, char** argv) {
     ::setenv("QT_QPA_PLATFORM", "xcb", 0);
+    // No session bus for the test run: libdbus leaks a little when it fails to find one.
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
     if (argc < 4) return 64;
     const std::string prog = argv[1], mode = argv[2];
     const bool record = mode == "record";
@@ -146,6 +149,7 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     delete Controller;
     Controller = nullptr;
+    gltest::PinDriverLibraries();
     DoneSettings();
     DoneEventLog();
     DoneDataFolders();

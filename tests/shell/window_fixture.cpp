@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QElapsedTimer>
 #include <QWindow>
+#include <cstdlib>
 #include <filesystem>
 
 #include "control/replay_start.h"
@@ -37,6 +38,8 @@ void TTestController::ExecuteCommands() {
 }
 
 void WindowFixture::SetUp() {
+    // No session bus for the test run: libdbus leaks a little when it fails to find one.
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
     fs::create_directories(tmp.path() / "prog");
     fs::create_directory_symlink(VX_DATA_DIR, tmp.path() / "prog" / "Data");
     InitDataFolders(prog);
