@@ -9,12 +9,16 @@
 // PROGDIR/result.txt: "frames N", "checksum C" and any error the game window reported
 // ("error TEXT (step STEP) at FRAME"). A joiner given DESYNC_AT nudges one of its units before that
 // frame, so its state differs from the host's from there on.
+#include <dlfcn.h>
+#include <link.h>
+
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <random>
 #include <string>
@@ -101,7 +105,28 @@ void IssueSome(std::mt19937& gen) {
     Controller->IssueCommand(c);
 }
 
+// Mesa's driver keeps a few allocations for the process's life and is unloaded at exit, where
+// LeakSanitizer would see them from an unknown module: keep it loaded, and name it below.
+void PinDriverLibraries() {
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, std::size_t, void*) {
+            const char* name = info->dlpi_name;
+            if (name && (std::strstr(name, "/dri/") || std::strstr(name, "libLLVM") ||
+                         std::strstr(name, "mesa") || std::strstr(name, "libglapi")))
+                dlopen(name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+            return 0;
+        },
+        nullptr);
+}
+
 }  // namespace
+
+// Leaks of the display's libraries, not of ours: the GL driver, Qt's per-thread current context
+// and the accessibility bus connection.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:swrast_dri.so\nleak:kms_swrast_dri.so\nleak:libLLVM\nleak:libGLX_mesa.so\n"
+           "leak:libglapi.so\nleak:libdbus-1.so\nleak:QOpenGLContextPrivate::setCurrentContext\n";
+}
 
 int main(int argc, char** argv) {
     if (argc < 5) {
@@ -144,8 +169,8 @@ int main(int argc, char** argv) {
     orders.start(host ? 70 : 45);
 
     QTimer startWhenReady;
+    const int joiners = host ? std::atoi(argv[3]) : 0;
     if (host) {
-        const int joiners = std::atoi(argv[3]);
         QObject::connect(&startWhenReady, &QTimer::timeout, [&] {
             if (net.Adapter->GetClientCount() < joiners || !lobbyform) return;
             startWhenReady.stop();
@@ -154,6 +179,7 @@ int main(int argc, char** argv) {
         startWhenReady.start(20);
     }
     const int rc = app.exec();
+    PinDriverLibraries();
     delete Controller;
     Controller = nullptr;
     FreeLobby();

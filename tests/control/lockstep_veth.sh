@@ -32,7 +32,8 @@ for ns in "$nsa" "$nsb"; do ip -n "$ns" link set lo up; done
 ip -n "$nsa" link set "$ea" up
 ip -n "$nsb" link set "$eb" up
 # The joiner reaches the host through the pair, not through any outside route.
-ip -n "$nsb" route get 169.254.213.1 | grep -q "dev $eb"
+route=$(ip -n "$nsb" route get 169.254.213.1)
+[[ $route == *"dev $eb"* ]] || { echo "no route through the pair: $route"; exit 1; }
 
 for who in host joiner; do
   mkdir -p "$work/$who"
@@ -40,18 +41,20 @@ for who in host joiner; do
   find "$work/$who/Data/Maps" -type f ! -name 'Kleinmond.vxm' -delete
 done
 
-ip netns exec "$nsa" "$peer" "$work/host" host 1 "$frames" & pa=$!
+show() { for f in "$work"/*.out "$work"/*/result.txt; do echo "--- $f"; cat "$f"; done 2>/dev/null; }
+ip netns exec "$nsa" "$peer" "$work/host" host 1 "$frames" > "$work/host.out" 2>&1 & pa=$!
 for _ in $(seq 150); do ip netns exec "$nsa" ss -ltn | grep -q ":6112 " && break; sleep 0.1; done
-ip netns exec "$nsb" "$peer" "$work/joiner" join 169.254.213.1 "$frames" & pb=$!
+ip netns exec "$nsb" "$peer" "$work/joiner" join 169.254.213.1 "$frames" > "$work/joiner.out" 2>&1 & pb=$!
 deadline=$((SECONDS + 60 + frames / 10))
 while kill -0 "$pa" 2>/dev/null || kill -0 "$pb" 2>/dev/null; do
-  [ $SECONDS -lt $deadline ] || { echo "the peers did not end"; exit 1; }
+  [ $SECONDS -lt $deadline ] || { echo "the peers did not end"; show; exit 1; }
   sleep 0.2
 done
-wait "$pa"; ra=$?
-wait "$pb"; rb=$?
+ra=0 rb=0
+wait "$pa" || ra=$?
+wait "$pb" || rb=$?
 pa= pb=
-[ "$ra" -eq 0 ] && [ "$rb" -eq 0 ] || { echo "exit codes $ra $rb"; exit 1; }
+[ "$ra" -eq 0 ] && [ "$rb" -eq 0 ] || { echo "exit codes $ra $rb"; show; exit 1; }
 cat "$work/host/result.txt" "$work/joiner/result.txt"
 grep -qx "frames $frames" "$work/host/result.txt"
 cmp "$work/host/result.txt" "$work/joiner/result.txt"

@@ -220,9 +220,9 @@ TEST_F(HostTest, StartRecordsFramesAndTheCommandsOfEachConnection) {
         EXPECT_EQ(frames[1].Seq, 1);
         EXPECT_EQ(frames[1].Commands[0].Player, 2);
         EXPECT_EQ(frames[1].Commands[1].Player, 3);
-        EXPECT_EQ(frames[1].Commands[1].Param2, 40);
+        EXPECT_EQ(static_cast<float>(frames[1].Commands[1].Param2), 40);
         EXPECT_EQ(frames[1].Commands[2].Player, 1);
-        EXPECT_EQ(frames[1].Commands[2].Frame, 1);
+        EXPECT_EQ(static_cast<int>(frames[1].Commands[2].Frame), 1);
         // Every command packet is relayed to every joiner, the ignored one too.
         EXPECT_EQ(std::count_if(p->Packets.begin(), p->Packets.end(),
                                 [](const Bytes& x) { return !x.empty() && x[0] == ptCommand; }),
@@ -438,7 +438,7 @@ TEST_F(JoinerTest, StartsFromTheRecordAndRunsTheHostsFrames) {
         EXPECT_EQ(In[3 + 26 * i + 2], ptCommand);
         EXPECT_EQ(hb.Kind, cmdNone);
         EXPECT_EQ(hb.Player, 2);
-        EXPECT_EQ(hb.Frame, i);
+        EXPECT_EQ(static_cast<int>(hb.Frame), i);
     }
     // The replay holds both frames: headers and the one command.
     EXPECT_EQ(fs::file_size(ResolveDataFile(ReplayFileName)), 9u + 9u + 23u);
