@@ -1,5 +1,7 @@
 #include "shell/frame_caption.h"
 
+#include "control/engine_network.h"
+
 #include <GL/glu.h>
 
 #include <chrono>
@@ -11,7 +13,8 @@ std::string FrameCaption(std::uint32_t moveMs, std::uint32_t renderMs, unsigned 
 }
 
 std::string ControllerCaptionSuffix() {
-    return {};
+    const auto* tcp = dynamic_cast<const TTcpController*>(Controller);
+    return tcp ? " Lag:" + std::to_string(tcp->Lag) : std::string();
 }
 
 std::uint32_t TickCount() {
