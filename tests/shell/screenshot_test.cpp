@@ -4,12 +4,17 @@
 #include <gtest/gtest.h>
 #include <QtTest/QTest>
 
+#include <GL/gl.h>
+
 #include <QImage>
-#include <QScreen>
+#include <QOpenGLContext>
+#include <QWindow>
 #include <filesystem>
 
 #include "engine/game/engine_game.h"
+#include "engine/render/render_context.h"
 #include "engine/render/selection_drag.h"
+#include "engine/render/views.h"
 #include "shell/game_window.h"
 #include "tests/shell/window_fixture.h"
 
@@ -35,11 +40,17 @@ TEST_F(GameWindowScreenshotTest, SelectionAndItsRectangleBeingDragged) {
     Frame();
     Pump(50);
 
-    const QImage shot = QGuiApplication::primaryScreen()
-                            ->grabWindow(Form1->winId())
-                            .toImage()
-                            .convertToFormat(QImage::Format_RGB32);
-    ASSERT_EQ(shot.size(), QSize(696, 480));
+    // Read from the frame's own buffer, not the screen: windows that other tests open on the
+    // shared display may lie over this one.
+    ASSERT_TRUE(RenderRC && RenderDC);
+    RenderRC->makeCurrent(RenderDC);
+    const int w = ClientWidth(), h = ClientHeight();
+    ASSERT_EQ(QSize(w, h), QSize(696, 480));
+    QImage shot(w, h, QImage::Format_RGBA8888);
+    glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, shot.bits());
+    shot = shot.mirrored().convertToFormat(QImage::Format_RGB32);
     std::filesystem::create_directories(VX_SCREENSHOT_DIR);
     const std::string file = std::string(VX_SCREENSHOT_DIR) + "/game_window.png";
     ASSERT_TRUE(shot.save(QString::fromStdString(file)));

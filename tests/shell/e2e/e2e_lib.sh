@@ -57,3 +57,18 @@ print("frames", frames)
 PY
 }
 
+
+# An X server of this run's own: windows that other tests open on the shared test display would
+# otherwise lie over ours and take the real clicks or show in the screenshots. Its pid joins pids,
+# so the script's cleanup stops it.
+own_display() {
+    local fifo display
+    fifo=$(mktemp -u /tmp/vx-e2e-display-XXXXXX)
+    mkfifo "$fifo"
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$fifo" >/dev/null 2>&1 &
+    pids+=("$!")
+    read -r -t 20 display <"$fifo" || true
+    rm -f "$fifo"
+    [ -n "$display" ] || fail "no X server of its own"
+    export DISPLAY=":$display"
+}

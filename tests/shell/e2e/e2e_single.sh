@@ -17,6 +17,7 @@ cleanup() {
 trap cleanup EXIT
 
 source "$(dirname "$0")/e2e_lib.sh"
+own_display
 
 # A program folder of its own: the user folder of this run is nobody else's.
 cp "$bin/vantorix" "$work/"

@@ -21,6 +21,7 @@ cleanup() {
 }
 trap cleanup EXIT
 source "$(dirname "$0")/e2e_lib.sh"
+own_display
 
 "$netns" up "$id" "$work/ns" || fail "the two machines did not come up"
 for m in a b; do
