@@ -1,7 +1,8 @@
-// The sector index: each player's grid of linked lists of registered objects, and the resumable
+// The sector index: each player's grid of sector lists of registered objects, and the resumable
 // area queries over it, in their fixed order (players ascending, rows top to bottom, cells left
 // to right, list order within a cell).
 #include <cmath>
+#include <limits>
 
 #include "engine/game/engine_game.h"
 #include "engine/game/sim_math.h"
@@ -10,23 +11,54 @@ TRegisteredObject::~TRegisteredObject() {
     Unregister();
 }
 
+namespace {
+
+constexpr float EmptySlotPosition = std::numeric_limits<float>::quiet_NaN();
+
+// Moves the live slots of a list to the front of its array, in order, renumbering their objects.
+void Compact(TPlayer::TSectorList& list) {
+    auto& slots = list.Slots;
+    std::size_t to = 0;
+    for (std::size_t from = static_cast<std::size_t>(list.Begin); from < slots.size(); ++from) {
+        if (!slots[from].Obj) continue;
+        slots[to] = slots[from];
+        slots[to].Obj->SectorIndex = static_cast<std::int32_t>(to);
+        ++to;
+    }
+    slots.resize(to);
+    list.Begin = 0;
+    list.Holes = 0;
+}
+
+}  // namespace
+
 TRegisteredObject* TRegisteredObject::NextInSector() const {
-    if (SectorIndex <= 0) return nullptr;
-    return Game->PlayerAt(Player).SectorAt(SectorX, SectorY)[SectorIndex - 1];
+    if (SectorIndex < 0) return nullptr;
+    const auto& list = Game->PlayerAt(Player).SectorAt(SectorX, SectorY);
+    for (std::int32_t i = SectorIndex - 1; i >= list.Begin; --i)
+        if (TRegisteredObject* o = list.Slots[static_cast<std::size_t>(i)].Obj) return o;
+    return nullptr;
 }
 
 TRegisteredObject* TRegisteredObject::PrevInSector() const {
     if (SectorIndex < 0) return nullptr;
-    const auto& list = Game->PlayerAt(Player).SectorAt(SectorX, SectorY);
-    const std::size_t i = static_cast<std::size_t>(SectorIndex) + 1;
-    return i < list.size() ? list[i] : nullptr;
+    const auto& slots = Game->PlayerAt(Player).SectorAt(SectorX, SectorY).Slots;
+    for (std::size_t i = static_cast<std::size_t>(SectorIndex) + 1; i < slots.size(); ++i)
+        if (TRegisteredObject* o = slots[i].Obj) return o;
+    return nullptr;
 }
 
 void TRegisteredObject::Register() {
     TPlayer& owner = Game->PlayerAt(Player);
     auto& list = owner.SectorAt(SectorX, SectorY);
-    SectorIndex = checked::narrow<std::int32_t>(list.size());
-    list.push_back(this);
+    auto& slots = list.Slots;
+    // Full and at least half left over: compacting in place is cheaper than growing, and
+    // happens at most once per half an array of registrations.
+    if (slots.size() == slots.capacity() &&
+        2 * static_cast<std::size_t>(list.Begin + list.Holes) >= slots.size())
+        Compact(list);
+    SectorIndex = checked::narrow<std::int32_t>(slots.size());
+    slots.push_back({this, X, Y});
     ++owner.RegisteredCount;
 }
 
@@ -34,11 +66,27 @@ void TRegisteredObject::Unregister() {
     if (SectorIndex < 0) return;
     TPlayer& owner = Game->PlayerAt(Player);
     auto& list = owner.SectorAt(SectorX, SectorY);
+    auto& slots = list.Slots;
     const auto i = static_cast<std::size_t>(SectorIndex);
-    if (i >= list.size() || list[i] != this) throw ERangeError();
-    list.erase(list.begin() + SectorIndex);
-    for (std::size_t j = i; j < list.size(); ++j)
-        list[j]->SectorIndex = static_cast<std::int32_t>(j);
+    if (i >= slots.size() || slots[i].Obj != this) throw ERangeError();
+    slots[i] = {nullptr, EmptySlotPosition, EmptySlotPosition};
+    ++list.Holes;
+    // Neither end stays empty: off the tail, Begin moves on; off the head, the array shrinks.
+    while (static_cast<std::size_t>(list.Begin) < slots.size() &&
+           !slots[static_cast<std::size_t>(list.Begin)].Obj) {
+        ++list.Begin;
+        --list.Holes;
+    }
+    while (slots.size() > static_cast<std::size_t>(list.Begin) && !slots.back().Obj) {
+        slots.pop_back();
+        --list.Holes;
+    }
+    if (static_cast<std::size_t>(list.Begin) == slots.size()) {
+        slots.clear();
+        list.Begin = 0;
+    } else if (2 * static_cast<std::size_t>(list.Holes) > slots.size() - list.Begin) {
+        Compact(list);  // mostly empty slots: a walk along the list would step over them
+    }
     SectorIndex = -1;
     --owner.RegisteredCount;
 }
@@ -62,9 +110,11 @@ void TRegisteredObject::DoMove() {
 }
 
 bool TPlayer::NextInSectors(TRegisteredObject*& Obj, const TSectorRect& Rect) {
-    if (Obj && Obj->SectorIndex > 0) {
-        Obj = SectorAt(Obj->SectorX, Obj->SectorY)[Obj->SectorIndex - 1];
-        return true;
+    if (Obj) {
+        if (TRegisteredObject* next = Obj->NextInSector()) {
+            Obj = next;
+            return true;
+        }
     }
     std::int32_t column, row;
     if (Obj) {
@@ -124,9 +174,39 @@ bool SectorRectOf(const TGame& g, double x1, double y1, double x2, double y2, TS
 
 }  // namespace
 
+namespace {
+
+// The first object from slot From down to the list's tail whose copied position lies within the
+// circle (an empty slot's NaN fails the test).
+inline bool FindInSlots(const TPlayer::TSectorList& list, std::int32_t From, double X, double Y,
+                        double R2, TRegisteredObject*& Obj) {
+    const TPlayer::TSectorSlot* slots = list.Slots.data();
+    for (std::int32_t i = From; i >= list.Begin; --i) {
+        const double dx = slots[i].X - X;
+        const double dy = slots[i].Y - Y;
+        if (dx * dx + dy * dy <= R2) {
+            Obj = slots[i].Obj;
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
 bool TGame::FindInCircle(TRegisteredObject*& Obj, std::uint16_t Mask, double X, double Y,
                          double R) {
     const double r2 = R * R;
+    // The slots' copies of the positions stand for the objects. An object is listed with its
+    // position, and a listed object moves before its next registration only when a caller of a
+    // query moves the object it was given, which it then passes back: here the copy follows.
+    if (Obj && Obj->SectorIndex >= 0) {
+        TPlayer::TSectorSlot& slot = PlayerAt(Obj->Player)
+                                         .SectorAt(Obj->SectorX, Obj->SectorY)
+                                         .Slots[static_cast<std::size_t>(Obj->SectorIndex)];
+        slot.X = Obj->X;
+        slot.Y = Obj->Y;
+    }
     // The hottest loop of a tick: separation and firing call it for every unit. The rectangle
     // is the same as long as the centre and radius are, so it is computed once for them.
     CircleCache& c = LastCircle;
@@ -138,28 +218,54 @@ bool TGame::FindInCircle(TRegisteredObject*& Obj, std::uint16_t Mask, double X, 
         Obj = nullptr;
         return false;
     }
-    for (;;) {
-        if (Obj && Obj->SectorIndex > 0) {
-            // The rest of this list, towards its tail, straight from the array.
-            TRegisteredObject* const* items =
-                PlayerAt(Obj->Player).SectorAt(Obj->SectorX, Obj->SectorY).data();
-            for (std::int32_t i = Obj->SectorIndex - 1; i >= 0; --i) {
-                TRegisteredObject* o = items[i];
-                if (i >= 6) __builtin_prefetch(&items[i - 6]->X);  // a few objects ahead
-                const double dx = o->X - X;
-                const double dy = o->Y - Y;
-                if (dx * dx + dy * dy <= r2) {
-                    Obj = o;
-                    return true;
-                }
-            }
-            Obj = items[0];
+    // TGame::NextInSectors and TPlayer::NextInSectors, step for step, on the slots: the rest
+    // of the list the object passed back came from, the rest of its player's grid, then the
+    // grids of the masked players after it, each from the rectangle's first cell.
+    const TSectorRect& rect = c.Rect;
+    std::int32_t player = 0;
+    TPlayer* grid = nullptr;
+    std::int32_t column = rect.Left, row = rect.Top;
+    if (Obj) {
+        player = Obj->Player;
+        grid = &PlayerAt(player);
+        column = Obj->SectorX + 1;
+        row = Obj->SectorY;
+        if (Obj->SectorIndex >= 0) {
+            const TPlayer::TSectorList& list = grid->SectorAt(Obj->SectorX, Obj->SectorY);
+            if (FindInSlots(list, Obj->SectorIndex - 1, X, Y, r2, Obj)) return true;
         }
-        if (!NextInSectors(Obj, c.Rect, Mask)) return false;
-        const double dx = Obj->X - X;
-        const double dy = Obj->Y - Y;
-        if (dx * dx + dy * dy <= r2) return true;
     }
+    for (;;) {
+        if (grid) {
+            for (;;) {
+                // The row test follows the read, so the scan reads one cell of the row below
+                // the rectangle; the grid's spare row keeps that read inside the grid.
+                const TPlayer::TSectorList* list;
+                do {
+                    if (column > rect.Right) {
+                        column = rect.Left;
+                        ++row;
+                    }
+                    list = &grid->SectorAt(column, row);
+                    ++column;
+                } while (list->Slots.empty() && row <= rect.Bottom);
+                if (list->Slots.empty()) break;
+                const auto head = static_cast<std::int32_t>(list->Slots.size()) - 1;
+                if (FindInSlots(*list, head, X, Y, r2, Obj)) return true;
+            }
+            ++player;
+        }
+        // The next masked player with anything listed.
+        while (player <= PlayerCount &&
+               !(player < 16 && (Mask >> player) & 1u && PlayerAt(player).RegisteredCount > 0))
+            ++player;
+        if (player > PlayerCount) break;
+        grid = &PlayerAt(player);
+        column = rect.Left;
+        row = rect.Top;
+    }
+    Obj = nullptr;
+    return false;
 }
 
 bool TGame::FindInRect(TRegisteredObject*& Obj, std::uint16_t Mask, double X1, double Y1, double X2,
