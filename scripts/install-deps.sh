@@ -16,6 +16,8 @@ packages=(
   fonts-dejavu-core
   # a locale with a decimal comma, for tests that number parsing ignores the process locale
   locales
+  # the checksum stream built for arm64 and run under qemu-user (scripts/stream-check.sh)
+  g++-aarch64-linux-gnu qemu-user libpugixml-dev:arm64
 )
 
 SUDO=""
@@ -27,6 +29,11 @@ ensure_test_locale() {
   grep -q '^de_DE.UTF-8 UTF-8' /etc/locale.gen || echo 'de_DE.UTF-8 UTF-8' | $SUDO tee -a /etc/locale.gen >/dev/null
   $SUDO locale-gen >/dev/null
 }
+
+# arm64 libraries come from Debian's multiarch packages.
+if ! dpkg --print-foreign-architectures | grep -qx arm64; then
+  $SUDO dpkg --add-architecture arm64
+fi
 
 missing=()
 for p in "${packages[@]}"; do
