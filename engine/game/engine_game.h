@@ -35,12 +35,12 @@ public:
     // Begin on; an object leaving elsewhere leaves an empty slot. Neither end is ever an empty
     // slot. The array is compacted when it is full and at least half empty, and grows only when
     // the list is longer than it has been: in a running game, re-registration allocates nothing.
-    struct TSectorSlot {
-        TRegisteredObject* Obj;  // nil in an empty slot
-        float X, Y;              // NaN in an empty slot, so that no position test accepts it
-    };
     struct TSectorList {
-        std::vector<TSectorSlot> Slots;
+        // Slot by slot: the object (nil in an empty slot) and its position (NaN in an empty
+        // slot, so that no position test accepts it). Positions apart, so that a query's scan
+        // reads them four at a time and nothing else.
+        std::vector<TRegisteredObject*> Objs;
+        std::vector<float> Xs, Ys;
         std::int32_t Begin = 0;  // the tail's slot; the slots before it are left over
         std::int32_t Holes = 0;  // empty slots between Begin and the head
     };
@@ -70,7 +70,7 @@ public:
     // The head of a sector list, nil when empty.
     TRegisteredObject* SectorHead(std::int32_t X, std::int32_t Y) {
         const TSectorList& l = SectorAt(X, Y);
-        return l.Slots.empty() ? nullptr : l.Slots.back().Obj;
+        return l.Objs.empty() ? nullptr : l.Objs.back();
     }
     std::uint16_t& VisibilityAt(std::int32_t X, std::int32_t Y) {
         if (static_cast<std::uint32_t>(X) >= VisibilityColumns ||

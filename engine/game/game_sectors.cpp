@@ -2,6 +2,7 @@
 // area queries over it, in their fixed order (players ascending, rows top to bottom, cells left
 // to right, list order within a cell).
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "engine/game/engine_game.h"
@@ -17,15 +18,18 @@ constexpr float EmptySlotPosition = std::numeric_limits<float>::quiet_NaN();
 
 // Moves the live slots of a list to the front of its array, in order, renumbering their objects.
 void Compact(TPlayer::TSectorList& list) {
-    auto& slots = list.Slots;
     std::size_t to = 0;
-    for (std::size_t from = static_cast<std::size_t>(list.Begin); from < slots.size(); ++from) {
-        if (!slots[from].Obj) continue;
-        slots[to] = slots[from];
-        slots[to].Obj->SectorIndex = static_cast<std::int32_t>(to);
+    for (std::size_t from = static_cast<std::size_t>(list.Begin); from < list.Objs.size(); ++from) {
+        if (!list.Objs[from]) continue;
+        list.Objs[to] = list.Objs[from];
+        list.Xs[to] = list.Xs[from];
+        list.Ys[to] = list.Ys[from];
+        list.Objs[to]->SectorIndex = static_cast<std::int32_t>(to);
         ++to;
     }
-    slots.resize(to);
+    list.Objs.resize(to);
+    list.Xs.resize(to);
+    list.Ys.resize(to);
     list.Begin = 0;
     list.Holes = 0;
 }
@@ -36,29 +40,31 @@ TRegisteredObject* TRegisteredObject::NextInSector() const {
     if (SectorIndex < 0) return nullptr;
     const auto& list = Game->PlayerAt(Player).SectorAt(SectorX, SectorY);
     for (std::int32_t i = SectorIndex - 1; i >= list.Begin; --i)
-        if (TRegisteredObject* o = list.Slots[static_cast<std::size_t>(i)].Obj) return o;
+        if (TRegisteredObject* o = list.Objs[static_cast<std::size_t>(i)]) return o;
     return nullptr;
 }
 
 TRegisteredObject* TRegisteredObject::PrevInSector() const {
     if (SectorIndex < 0) return nullptr;
-    const auto& slots = Game->PlayerAt(Player).SectorAt(SectorX, SectorY).Slots;
-    for (std::size_t i = static_cast<std::size_t>(SectorIndex) + 1; i < slots.size(); ++i)
-        if (TRegisteredObject* o = slots[i].Obj) return o;
+    const auto& objs = Game->PlayerAt(Player).SectorAt(SectorX, SectorY).Objs;
+    for (std::size_t i = static_cast<std::size_t>(SectorIndex) + 1; i < objs.size(); ++i)
+        if (TRegisteredObject* o = objs[i]) return o;
     return nullptr;
 }
 
 void TRegisteredObject::Register() {
     TPlayer& owner = Game->PlayerAt(Player);
     auto& list = owner.SectorAt(SectorX, SectorY);
-    auto& slots = list.Slots;
+    auto& objs = list.Objs;
     // Full and at least half left over: compacting in place is cheaper than growing, and
     // happens at most once per half an array of registrations.
-    if (slots.size() == slots.capacity() &&
-        2 * static_cast<std::size_t>(list.Begin + list.Holes) >= slots.size())
+    if (objs.size() == objs.capacity() &&
+        2 * static_cast<std::size_t>(list.Begin + list.Holes) >= objs.size())
         Compact(list);
-    SectorIndex = checked::narrow<std::int32_t>(slots.size());
-    slots.push_back({this, X, Y});
+    SectorIndex = checked::narrow<std::int32_t>(objs.size());
+    objs.push_back(this);
+    list.Xs.push_back(X);
+    list.Ys.push_back(Y);
     ++owner.RegisteredCount;
 }
 
@@ -66,25 +72,31 @@ void TRegisteredObject::Unregister() {
     if (SectorIndex < 0) return;
     TPlayer& owner = Game->PlayerAt(Player);
     auto& list = owner.SectorAt(SectorX, SectorY);
-    auto& slots = list.Slots;
+    auto& objs = list.Objs;
     const auto i = static_cast<std::size_t>(SectorIndex);
-    if (i >= slots.size() || slots[i].Obj != this) throw ERangeError();
-    slots[i] = {nullptr, EmptySlotPosition, EmptySlotPosition};
+    if (i >= objs.size() || objs[i] != this) throw ERangeError();
+    objs[i] = nullptr;
+    list.Xs[i] = EmptySlotPosition;
+    list.Ys[i] = EmptySlotPosition;
     ++list.Holes;
     // Neither end stays empty: off the tail, Begin moves on; off the head, the array shrinks.
-    while (static_cast<std::size_t>(list.Begin) < slots.size() &&
-           !slots[static_cast<std::size_t>(list.Begin)].Obj) {
+    while (static_cast<std::size_t>(list.Begin) < objs.size() &&
+           !objs[static_cast<std::size_t>(list.Begin)]) {
         ++list.Begin;
         --list.Holes;
     }
-    while (slots.size() > static_cast<std::size_t>(list.Begin) && !slots.back().Obj) {
-        slots.pop_back();
+    while (objs.size() > static_cast<std::size_t>(list.Begin) && !objs.back()) {
+        objs.pop_back();
+        list.Xs.pop_back();
+        list.Ys.pop_back();
         --list.Holes;
     }
-    if (static_cast<std::size_t>(list.Begin) == slots.size()) {
-        slots.clear();
+    if (static_cast<std::size_t>(list.Begin) == objs.size()) {
+        objs.clear();
+        list.Xs.clear();
+        list.Ys.clear();
         list.Begin = 0;
-    } else if (2 * static_cast<std::size_t>(list.Holes) > slots.size() - list.Begin) {
+    } else if (2 * static_cast<std::size_t>(list.Holes) > objs.size() - list.Begin) {
         Compact(list);  // mostly empty slots: a walk along the list would step over them
     }
     SectorIndex = -1;
@@ -176,16 +188,48 @@ bool SectorRectOf(const TGame& g, double x1, double y1, double x2, double y2, TS
 
 namespace {
 
+// Two lanes of doubles: the same IEEE operations as one at a time, two per instruction where
+// the machine has them (SSE2, NEON).
+typedef float Float2 __attribute__((vector_size(8)));
+typedef double Double2 __attribute__((vector_size(16)));
+typedef std::int64_t Mask2 __attribute__((vector_size(16)));
+
 // The first object from slot From down to the list's tail whose copied position lies within the
 // circle (an empty slot's NaN fails the test).
 inline bool FindInSlots(const TPlayer::TSectorList& list, std::int32_t From, double X, double Y,
                         double R2, TRegisteredObject*& Obj) {
-    const TPlayer::TSectorSlot* slots = list.Slots.data();
-    for (std::int32_t i = From; i >= list.Begin; --i) {
-        const double dx = slots[i].X - X;
-        const double dy = slots[i].Y - Y;
+    const float* xs = list.Xs.data();
+    const float* ys = list.Ys.data();
+    const Double2 x2 = {X, X}, y2 = {Y, Y}, r2 = {R2, R2};
+    std::int32_t i = From;
+    // Slots i - 3 .. i at once; the highest slot that passes comes first in list order.
+    for (; i - 3 >= list.Begin; i -= 4) {
+        Float2 xl, yl, xh, yh;
+        std::memcpy(&xl, xs + i - 3, sizeof xl);
+        std::memcpy(&yl, ys + i - 3, sizeof yl);
+        std::memcpy(&xh, xs + i - 1, sizeof xh);
+        std::memcpy(&yh, ys + i - 1, sizeof yh);
+        const Double2 dxl = __builtin_convertvector(xl, Double2) - x2;
+        const Double2 dyl = __builtin_convertvector(yl, Double2) - y2;
+        const Double2 dxh = __builtin_convertvector(xh, Double2) - x2;
+        const Double2 dyh = __builtin_convertvector(yh, Double2) - y2;
+        const Mask2 low = dxl * dxl + dyl * dyl <= r2;
+        const Mask2 high = dxh * dxh + dyh * dyh <= r2;
+        const Mask2 any = low | high;
+        if (!(any[0] | any[1])) continue;
+        const std::int64_t in[4] = {low[0], low[1], high[0], high[1]};
+        for (int lane = 3; lane >= 0; --lane) {
+            if (in[lane]) {
+                Obj = list.Objs[static_cast<std::size_t>(i - 3 + lane)];
+                return true;
+            }
+        }
+    }
+    for (; i >= list.Begin; --i) {
+        const double dx = xs[i] - X;
+        const double dy = ys[i] - Y;
         if (dx * dx + dy * dy <= R2) {
-            Obj = slots[i].Obj;
+            Obj = list.Objs[static_cast<std::size_t>(i)];
             return true;
         }
     }
@@ -201,11 +245,9 @@ bool TGame::FindInCircle(TRegisteredObject*& Obj, std::uint16_t Mask, double X, 
     // position, and a listed object moves before its next registration only when a caller of a
     // query moves the object it was given, which it then passes back: here the copy follows.
     if (Obj && Obj->SectorIndex >= 0) {
-        TPlayer::TSectorSlot& slot = PlayerAt(Obj->Player)
-                                         .SectorAt(Obj->SectorX, Obj->SectorY)
-                                         .Slots[static_cast<std::size_t>(Obj->SectorIndex)];
-        slot.X = Obj->X;
-        slot.Y = Obj->Y;
+        TPlayer::TSectorList& list = PlayerAt(Obj->Player).SectorAt(Obj->SectorX, Obj->SectorY);
+        list.Xs[static_cast<std::size_t>(Obj->SectorIndex)] = Obj->X;
+        list.Ys[static_cast<std::size_t>(Obj->SectorIndex)] = Obj->Y;
     }
     // The hottest loop of a tick: separation and firing call it for every unit. The rectangle
     // is the same as long as the centre and radius are, so it is computed once for them.
@@ -248,9 +290,9 @@ bool TGame::FindInCircle(TRegisteredObject*& Obj, std::uint16_t Mask, double X, 
                     }
                     list = &grid->SectorAt(column, row);
                     ++column;
-                } while (list->Slots.empty() && row <= rect.Bottom);
-                if (list->Slots.empty()) break;
-                const auto head = static_cast<std::int32_t>(list->Slots.size()) - 1;
+                } while (list->Objs.empty() && row <= rect.Bottom);
+                if (list->Objs.empty()) break;
+                const auto head = static_cast<std::int32_t>(list->Objs.size()) - 1;
                 if (FindInSlots(*list, head, X, Y, r2, Obj)) return true;
             }
             ++player;
