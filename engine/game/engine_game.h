@@ -148,6 +148,10 @@ private:
         TSectorRect Rect{0, 0, -1, -1};
         bool NonEmpty = false;
     } LastCircle;
+    // The object a query returned last. Its caller may have moved it since, so the next circle
+    // query takes its position into its slot again; nil once the object leaves its list.
+    TRegisteredObject* LastFound = nullptr;
+    friend class TRegisteredObject;
     void Begin(std::uint8_t APlayerCount, std::uint8_t ALocalPlayer);
     // Steps of the creation that read files: the unit types, then the map's size and objects.
     void LoadFiles(const std::string& MapName);

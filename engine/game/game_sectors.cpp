@@ -70,6 +70,7 @@ void TRegisteredObject::Register() {
 
 void TRegisteredObject::Unregister() {
     if (SectorIndex < 0) return;
+    if (Game->LastFound == this) Game->LastFound = nullptr;
     TPlayer& owner = Game->PlayerAt(Player);
     auto& list = owner.SectorAt(SectorX, SectorY);
     auto& objs = list.Objs;
@@ -164,7 +165,10 @@ bool TGame::NextInSectors(TRegisteredObject*& Obj, const TSectorRect& Rect, std:
         }
         ++next;
     }
-    if (!result) Obj = nullptr;
+    if (result)
+        LastFound = Obj;
+    else
+        Obj = nullptr;
     return result;
 }
 
@@ -242,12 +246,14 @@ bool TGame::FindInCircle(TRegisteredObject*& Obj, std::uint16_t Mask, double X, 
                          double R) {
     const double r2 = R * R;
     // The slots' copies of the positions stand for the objects. An object is listed with its
-    // position, and a listed object moves before its next registration only when a caller of a
-    // query moves the object it was given, which it then passes back: here the copy follows.
-    if (Obj && Obj->SectorIndex >= 0) {
-        TPlayer::TSectorList& list = PlayerAt(Obj->Player).SectorAt(Obj->SectorX, Obj->SectorY);
-        list.Xs[static_cast<std::size_t>(Obj->SectorIndex)] = Obj->X;
-        list.Ys[static_cast<std::size_t>(Obj->SectorIndex)] = Obj->Y;
+    // position, and a listed object moves before its next registration only when the caller
+    // of a query moves an object it was given: the last one given, or the one passed back to
+    // go on from. Both copies are taken again here.
+    for (TRegisteredObject* o : {LastFound, Obj}) {
+        if (!o || o->SectorIndex < 0) continue;
+        TPlayer::TSectorList& list = PlayerAt(o->Player).SectorAt(o->SectorX, o->SectorY);
+        list.Xs[static_cast<std::size_t>(o->SectorIndex)] = o->X;
+        list.Ys[static_cast<std::size_t>(o->SectorIndex)] = o->Y;
     }
     // The hottest loop of a tick: separation and firing call it for every unit. The rectangle
     // is the same as long as the centre and radius are, so it is computed once for them.
@@ -274,7 +280,10 @@ bool TGame::FindInCircle(TRegisteredObject*& Obj, std::uint16_t Mask, double X, 
         row = Obj->SectorY;
         if (Obj->SectorIndex >= 0) {
             const TPlayer::TSectorList& list = grid->SectorAt(Obj->SectorX, Obj->SectorY);
-            if (FindInSlots(list, Obj->SectorIndex - 1, X, Y, r2, Obj)) return true;
+            if (FindInSlots(list, Obj->SectorIndex - 1, X, Y, r2, Obj)) {
+                LastFound = Obj;
+                return true;
+            }
         }
     }
     for (;;) {
@@ -293,7 +302,10 @@ bool TGame::FindInCircle(TRegisteredObject*& Obj, std::uint16_t Mask, double X, 
                 } while (list->Objs.empty() && row <= rect.Bottom);
                 if (list->Objs.empty()) break;
                 const auto head = static_cast<std::int32_t>(list->Objs.size()) - 1;
-                if (FindInSlots(*list, head, X, Y, r2, Obj)) return true;
+                if (FindInSlots(*list, head, X, Y, r2, Obj)) {
+                    LastFound = Obj;
+                    return true;
+                }
             }
             ++player;
         }
@@ -322,7 +334,10 @@ bool TGame::FindInRect(TRegisteredObject*& Obj, std::uint16_t Mask, double X1, d
     while (NextInSectors(Obj, rect, Mask)) {
         const double x = Obj->X;
         const double y = Obj->Y;
-        if (X1 <= x && x <= X2 && Y1 <= y && y <= Y2) return true;
+        if (X1 <= x && x <= X2 && Y1 <= y && y <= Y2) {
+            LastFound = Obj;
+            return true;
+        }
     }
     return false;
 }

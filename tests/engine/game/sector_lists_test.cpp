@@ -142,8 +142,8 @@ void Push(TRegisteredObject* o, int query) {
 }
 
 // The sector walk with the objects' own positions, over the sectors the circle covers.
-std::vector<int> PlainCircle(TGame& g, std::uint16_t mask, double x, double y, double r,
-                             int query) {
+std::vector<int> PlainCircle(TGame& g, std::uint16_t mask, double x, double y, double r, int query,
+                             bool firstOnly) {
     std::vector<int> found;
     const TSectorRect rect{std::max(0, static_cast<int>(std::floor((x - r) / 10))),
                            std::max(0, static_cast<int>(std::floor((y - r) / 10))),
@@ -155,6 +155,7 @@ std::vector<int> PlainCircle(TGame& g, std::uint16_t mask, double x, double y, d
         if (dx * dx + dy * dy <= r * r) {
             found.push_back(o->Id);
             Push(o, query);
+            if (firstOnly) break;
         }
     }
     return found;
@@ -171,12 +172,15 @@ TEST(AreaQuery, CircleSeesWhereItsCallersMovedTheObjectsTheyFound) {
         const double x = Random(5000) / 100.0, y = Random(5000) / 100.0;
         const double r = 0.5 + Random(600) / 100.0;
         const auto mask = static_cast<std::uint16_t>(Random(16) << 1);
+        // Now and then a caller that moves the first object found and stops there.
+        const bool firstOnly = q % 3 == 0;
         std::vector<int> found;
         TRegisteredObject* o = nullptr;
         while (fast.g().FindInCircle(o, mask, x, y, r)) {
             found.push_back(o->Id);
             Push(o, q);
+            if (firstOnly) break;
         }
-        ASSERT_EQ(found, PlainCircle(plain.g(), mask, x, y, r, q)) << "query " << q;
+        ASSERT_EQ(found, PlainCircle(plain.g(), mask, x, y, r, q, firstOnly)) << "query " << q;
     }
 }
