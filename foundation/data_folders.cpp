@@ -54,37 +54,56 @@ std::vector<std::string> SplitName(const std::string& name) {
     return parts;
 }
 
-// The entry of `folder` named `part` regardless of letter case that is a folder (or a file, as
-// asked). An exact match wins; among entries that differ only in case, the one first in byte
-// order is taken, so the choice does not depend on the order in which the file system lists them.
-std::optional<std::string> FindEntry(const fs::path& folder, const std::string& part,
-                                     bool wantFolder) {
-    const auto isWanted = [wantFolder](const fs::path& p) {
-        return wantFolder ? IsFolder(p.string()) : IsFile(p);
-    };
-    if (isWanted(folder / part)) return part;
-    std::error_code ec;
-    std::optional<std::string> best;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        std::string entry = it->path().filename().string();
-        if (EqualIgnoringCase(entry, part) && (!best || entry < *best) && isWanted(it->path()))
-            best = entry;
-    }
-    return best;
+bool IsWanted(const fs::path& path, bool wantFolder) {
+    return wantFolder ? IsFolder(path.string()) : IsFile(path);
 }
 
-// The path of `parts` below `root` with each entry's actual spelling; the last part is matched
-// among the files only, a folder of that name does not count.
+// The entries of `folder` spelled like `part` in another letter case that are folders (or
+// files, as asked), in byte order, so the choice does not depend on the order in which the
+// file system lists them.
+std::vector<std::string> OtherCaseEntries(const fs::path& folder, const std::string& part,
+                                          bool wantFolder) {
+    std::vector<std::string> entries;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::string entry = it->path().filename().string();
+        if (entry != part && EqualIgnoringCase(entry, part) && IsWanted(it->path(), wantFolder))
+            entries.push_back(std::move(entry));
+    }
+    std::sort(entries.begin(), entries.end());
+    return entries;
+}
+
+// The entry of `folder` named `part` regardless of letter case: the exact one, else the first
+// other spelling in byte order.
+std::optional<std::string> FindEntry(const fs::path& folder, const std::string& part,
+                                     bool wantFolder) {
+    if (IsWanted(folder / part, wantFolder)) return part;
+    auto entries = OtherCaseEntries(folder, part, wantFolder);
+    if (entries.empty()) return std::nullopt;
+    return entries.front();
+}
+
+// The path of parts[i..] below `folder` with each entry's actual spelling; the last part is
+// matched among the files only, a folder of that name does not count. Every case variant of a
+// folder is searched, the exact spelling first, so a file in "Maps" is found beside "maps".
+std::optional<fs::path> FindFileBelow(const fs::path& folder, const std::vector<std::string>& parts,
+                                      std::size_t i) {
+    const bool isLast = i + 1 == parts.size();
+    const auto tryEntry = [&](const std::string& entry) -> std::optional<fs::path> {
+        if (isLast) return folder / entry;
+        return FindFileBelow(folder / entry, parts, i + 1);
+    };
+    if (IsWanted(folder / parts[i], !isLast))
+        if (auto found = tryEntry(parts[i])) return found;
+    for (const std::string& entry : OtherCaseEntries(folder, parts[i], !isLast))
+        if (auto found = tryEntry(entry)) return found;
+    return std::nullopt;
+}
+
 std::optional<fs::path> FindFile(const std::string& root, const std::vector<std::string>& parts) {
     if (parts.empty()) return std::nullopt;
-    fs::path path(root);
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-        const bool isLast = i + 1 == parts.size();
-        auto entry = FindEntry(path, parts[i], !isLast);
-        if (!entry) return std::nullopt;
-        path /= *entry;
-    }
-    return path;
+    return FindFileBelow(fs::path(root), parts, 0);
 }
 
 // Where a file that exists nowhere is to be created: existing folders keep their spelling.
@@ -109,6 +128,11 @@ void MakeFolder(const std::string& path) {
     ::mkdir(path.c_str(), 0777);
 }  // failure is silent
 
+// A subfolder of the user folder that already exists in another letter case is used as it is.
+void MakeUserSubfolder(const std::string& name) {
+    if (!FindEntry(fs::path(UserFilesPath), name, true)) MakeFolder(UserFilesPath + name);
+}
+
 }  // namespace
 
 void InitDataFolders(const std::string& programFolder) {
@@ -121,8 +145,8 @@ void InitDataFolders(const std::string& programFolder) {
     if (!IsFolder(DataPath)) throw Exception("Data not found");
 
     MakeFolder(UserFilesPath);
-    MakeFolder(UserFilesPath + "Replays");
-    MakeFolder(UserFilesPath + "Maps");
+    MakeUserSubfolder("Replays");
+    MakeUserSubfolder("Maps");
 
     LanguageStrings.clear();
     LoadLanguage("DE");

@@ -78,12 +78,15 @@ long double ParseFloatDef(std::string_view s, long double defaultValue) {
     auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), value);
     if (end != number.data() + number.size()) return defaultValue;
     if (ec == std::errc::result_out_of_range) {
-        // Overflow gives infinity and underflow zero, as a plain conversion would. Out of range
-        // happens only thousands of decades away from 1, so the leading digit's decade decides.
-        value = LeadingDecade(number) > 0 ? HUGE_VALL : 0.0L;
+        // Underflow gives zero, as a plain conversion would. Out of range happens only
+        // thousands of decades away from 1, so the leading digit's decade tells the two apart.
+        if (LeadingDecade(number) > 0) return defaultValue;
+        value = 0.0L;
     } else if (ec != std::errc()) {
         return defaultValue;
     }
+    // Every caller keeps the value as a double: one beyond a double's range is no number.
+    if (std::isinf(static_cast<double>(value))) return defaultValue;
     return negative ? -value : value;
 }
 

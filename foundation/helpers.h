@@ -4,6 +4,7 @@
 #include <string_view>
 
 // S as a decimal number ("." as separator, optional sign and exponent, blanks around), or Default.
+// A value beyond the range of a double ("1e999") gives Default; one too small for it gives 0.
 long double ParseFloatDef(std::string_view s, long double defaultValue);
 
 // Direction from point 1 to point 2 in radians, 0 along +X, growing towards +Y; 0 for one point.

@@ -14,7 +14,7 @@ packages=(
   libavahi-client-dev avahi-daemon dbus
   # the font the game's bitmap font is rendered from
   fonts-dejavu-core
-  # a locale with a decimal comma, for tests that number parsing ignores the process locale
+  # the locales that tests run under (see test_locales below)
   locales
   # the checksum stream built for arm64 and run under qemu-user (scripts/stream-check.sh)
   g++-aarch64-linux-gnu qemu-user libpugixml-dev:arm64
@@ -23,10 +23,21 @@ packages=(
 SUDO=""
 [ "$(id -u)" -ne 0 ] && SUDO="sudo"
 
-ensure_test_locale() {
-  locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$' && return
-  $SUDO sed -i 's/^# *\(de_DE.UTF-8 UTF-8\)/\1/' /etc/locale.gen
-  grep -q '^de_DE.UTF-8 UTF-8' /etc/locale.gen || echo 'de_DE.UTF-8 UTF-8' | $SUDO tee -a /etc/locale.gen >/dev/null
+# Every locale a test runs under: a decimal comma (de_DE) and a decimal point (en_US). A test
+# whose locale is missing fails, so they are generated here.
+test_locales=(de_DE.UTF-8 en_US.UTF-8)
+
+ensure_test_locales() {
+  local wanted=() name
+  for name in "${test_locales[@]}"; do
+    # locale -a lists "de_DE.utf8" for "de_DE.UTF-8".
+    locale -a 2>/dev/null | grep -qix "${name%%.*}\.utf-\?8" || wanted+=("$name")
+  done
+  [ ${#wanted[@]} -eq 0 ] && return
+  for name in "${wanted[@]}"; do
+    $SUDO sed -i "s/^# *\(${name} UTF-8\)/\1/" /etc/locale.gen
+    grep -q "^${name} UTF-8" /etc/locale.gen || echo "${name} UTF-8" | $SUDO tee -a /etc/locale.gen >/dev/null
+  done
   $SUDO locale-gen >/dev/null
 }
 
@@ -44,4 +55,4 @@ if [ ${#missing[@]} -gt 0 ]; then
   $SUDO apt-get update
   $SUDO apt-get install -y --no-install-recommends "${missing[@]}"
 fi
-ensure_test_locale
+ensure_test_locales

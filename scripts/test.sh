@@ -28,11 +28,16 @@ run_suite() {  # build folder, extra cmake arguments...
   line=$(grep -E 'tests passed, [0-9]+ tests failed out of [0-9]+' "$dir.ctest.log" | tail -n 1)
   local failed=${line#*passed, }; failed=${failed%% tests failed*}
   local total=${line##*out of }
-  total_passed=$((total_passed + total - failed))
+  # CTest counts a skipped test among the passed ones; it lists each as "(Skipped)".
+  local skipped
+  skipped=$(grep -cE '^[[:space:]]*[0-9]+ - .* \(Skipped\)$' "$dir.ctest.log" || true)
+  total_passed=$((total_passed + total - failed - skipped))
   total_failed=$((total_failed + failed))
+  total_skipped=$((total_skipped + skipped))
 }
 total_passed=0
 total_failed=0
+total_skipped=0
 
 mkdir -p build build-stream build-asan build-fuzz
 echo "=== Build and tests"
@@ -62,4 +67,4 @@ for fuzzer in build-fuzz/fuzzers/*; do
   [ "${PIPESTATUS[0]}" -eq 0 ] || { echo "fuzz target $name found a fault"; exit 1; }
 done
 echo "=== All tests passed"
-echo "${total_passed} passed, ${total_failed} failed"
+echo "${total_passed} passed, ${total_failed} failed, ${total_skipped} skipped"

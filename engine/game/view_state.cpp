@@ -1,5 +1,10 @@
 #include "engine/game/view_state.h"
 
+#include <cmath>
+#include <cstring>
+#include <glm/glm.hpp>
+#include <glm/gtc/type_ptr.hpp>
+
 TMatrix4 IdentityMatrix() {
     TMatrix4 m{};
     m[0] = m[5] = m[10] = m[15] = 1.0f;
@@ -7,11 +12,17 @@ TMatrix4 IdentityMatrix() {
 }
 
 TVec4 Transform(const TMatrix4& m, const TVec4& v) {
-    TVec4 r;
-    r.X = m[0] * v.X + m[4] * v.Y + m[8] * v.Z + m[12] * v.W;
-    r.Y = m[1] * v.X + m[5] * v.Y + m[9] * v.Z + m[13] * v.W;
-    r.Z = m[2] * v.X + m[6] * v.Y + m[10] * v.Z + m[14] * v.W;
-    r.W = m[3] * v.X + m[7] * v.Y + m[11] * v.Z + m[15] * v.W;
+    const glm::vec4 r = glm::make_mat4(m.data()) * glm::vec4(v.X, v.Y, v.Z, v.W);
+    return {r.x, r.y, r.z, r.w};
+}
+
+TMatrix4 InvertMatrix(const TMatrix4& m) {
+    const glm::mat4 g = glm::make_mat4(m.data());
+    const float det = glm::determinant(g);
+    if (std::fabs(det) < 1e-100) return IdentityMatrix();
+    const glm::mat4 inv = glm::inverse(g);
+    TMatrix4 r;
+    std::memcpy(r.data(), glm::value_ptr(inv), sizeof r);
     return r;
 }
 
@@ -23,8 +34,8 @@ double VisibleMaxY = 0;
 TMatrix4 ModelViewMatrix = IdentityMatrix();
 TMatrix4 InverseModelView = IdentityMatrix();
 
-double CameraPitch = 0;
-double CameraDistance = 0;
-double ViewPitch = 0;
+int CameraPitch = 0;
+int CameraDistance = 0;
+int ViewPitch = 0;
 int ViewportHeight = 0;
 double FocalLength = 0;

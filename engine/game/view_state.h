@@ -13,10 +13,14 @@ struct TVec4 {
 // index c * 4 + r.
 using TMatrix4 = std::array<float, 16>;
 
+// The geometry of the views, in single precision (GLM).
 // The identity matrix.
 TMatrix4 IdentityMatrix();
 // M applied to the column vector V.
 TVec4 Transform(const TMatrix4& m, const TVec4& v);
+// The inverse of M; the identity when M's determinant, in single precision, is below 1e-100 in
+// magnitude (that is, zero).
+TMatrix4 InvertMatrix(const TMatrix4& m);
 
 extern double VisibleMinX;
 extern double VisibleMinY;
@@ -26,8 +30,10 @@ extern double VisibleMaxY;
 extern TMatrix4 ModelViewMatrix;
 extern TMatrix4 InverseModelView;
 
-extern double CameraPitch;
-extern double CameraDistance;
-extern double ViewPitch;
-extern int ViewportHeight;
-extern double FocalLength;
+// Drawing only: never read by the simulation. Written by the view set-ups (engine/render/views.h)
+// and, for the camera, by the game window.
+extern int CameraPitch;     // degrees of tilt from straight down, 0 to 60
+extern int CameraDistance;  // map units from the camera to its centre, 5 to 30
+extern int ViewPitch;       // the pitch of the last 3-D view set-up
+extern int ViewportHeight;  // pixels of the main 3-D viewport
+extern double FocalLength;  // pixels; 0 until the first 3-D view set-up

@@ -6,7 +6,9 @@
 #include <QSurfaceFormat>
 #include <QWindow>
 
+#include "engine/game/draw_hooks.h"
 #include "engine/render/display_mode.h"
+#include "engine/render/object_drawing.h"
 #include "engine/resources/bmp_font.h"
 #include "engine/resources/resource_manager.h"
 #include "engine/resources/texture.h"
@@ -112,9 +114,12 @@ void InitGraphics(QWindow* window) {
     TexFog = RequireTexture("Graphics\\Textures\\Fog.img");
 
     MainFont = TBmpFont::CreateNamed("Verdana14B").release();
+    InstallObjectDrawHooks();
 }
 
 void DeinitGraphics() {
+    // The drawing bodies use the textures released below.
+    ObjectDrawHooks = {};
     // Every OpenGL texture must be deleted in the context that made it.
     if (RenderRC && RenderDC) RenderRC->makeCurrent(RenderDC);
 

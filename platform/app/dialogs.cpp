@@ -1,6 +1,7 @@
 #include "platform/app/dialogs.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -87,11 +88,23 @@ bool TFileDialog::Execute(QWidget* parent) {
     dialog.setDefaultSuffix(QString::fromStdString(DefaultExt));
     if (!FileName.empty()) dialog.selectFile(QString::fromStdString(FileName));
 
-    if (ExecModal(dialog) != QDialog::Accepted) return false;
-    const QStringList chosen = dialog.selectedFiles();
-    if (chosen.isEmpty()) return false;
-    FileName = chosen.first().toStdString();
-    return true;
+    for (;;) {
+        if (ExecModal(dialog) != QDialog::Accepted) return false;
+        const QStringList chosen = dialog.selectedFiles();
+        if (chosen.isEmpty()) return false;
+        // Qt's own dialog accepts a name in a folder that does not exist; the choice is
+        // refused with a message and asked for again, as the option demands.
+        const QFileInfo info(chosen.first());
+        if ((Options & ofPathMustExist) && !info.absoluteDir().exists()) {
+            ShowMessage(info.absolutePath().toStdString() +
+                        "\nDer Pfad ist nicht vorhanden.\nÜberprüfen Sie, ob der richtige Pfad "
+                        "angegeben wurde.");
+            dialog.selectFile(chosen.first());
+            continue;
+        }
+        FileName = chosen.first().toStdString();
+        return true;
+    }
 }
 
 }  // namespace vxapp

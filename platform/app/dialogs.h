@@ -30,7 +30,7 @@ public:
     enum Option : unsigned {
         ofOverwritePrompt = 1u << 0,  // ask before replacing an existing file
         ofHideReadOnly = 1u << 1,     // no read-only box (Qt's dialogs never show one)
-        ofPathMustExist = 1u << 2,
+        ofPathMustExist = 1u << 2,    // a name in a missing folder: a message, then asked again
         ofFileMustExist = 1u << 3,
         ofEnableSizing = 1u << 4,
     };

@@ -1,5 +1,5 @@
 // Windows bitmaps: core and info headers (up to version 5), 1, 4, 8, 16, 24 and 32 bits,
-// uncompressed or with bit-field masks. Run-length coded bitmaps are not loaded.
+// uncompressed or with bit-field masks, and run-length coded with 8 or 4 bits.
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -11,7 +11,50 @@
 namespace {
 
 constexpr std::uint32_t kBiRgb = 0;
+constexpr std::uint32_t kBiRle8 = 1;
+constexpr std::uint32_t kBiRle4 = 2;
 constexpr std::uint32_t kBiBitfields = 3;
+
+using Palette = std::array<std::array<std::uint8_t, 4>, 256>;
+
+// Run-length coded indices (8 or 4 bits), stored bottom row first. Pixels that the codes skip
+// (end of line, delta, end of bitmap) keep palette entry 0, as in a zeroed index buffer; runs
+// past the right edge are cut off, codes beyond the top row end the image. Every code consumes
+// input, so hostile data ends with the input at the latest; data that ends before the
+// end-of-bitmap code is cut short.
+void DecodeRle(ByteReader& in, int bits, const Palette& palette, TImageData& image) {
+    const long long width = image.Width, height = image.Height;
+    for (int y = 0; y < image.Height; ++y)
+        for (int x = 0; x < image.Width; ++x) std::copy_n(palette[0].data(), 4, image.Pixel(x, y));
+    long long x = 0, y = 0;
+    const auto put = [&](unsigned index) {
+        if (x < width && y < height)
+            std::copy_n(palette[index].data(), 4,
+                        image.Pixel(static_cast<int>(x), static_cast<int>(height - 1 - y)));
+        ++x;
+    };
+    while (y < height) {
+        const unsigned count = in.U8();
+        const unsigned code = in.U8();
+        if (count > 0) {  // a run of `count` pixels of one index, or of two alternating nibbles
+            for (unsigned i = 0; i < count && x < width; ++i)
+                put(bits == 8 ? code : (i % 2 == 0 ? code >> 4 : code & 0x0F));
+        } else if (code == 0) {  // end of line
+            x = 0;
+            ++y;
+        } else if (code == 1) {  // end of bitmap
+            return;
+        } else if (code == 2) {  // delta: right and up
+            x += in.U8();
+            y += in.U8();
+        } else {  // `code` literal indices, padded to a 16-bit boundary
+            const std::size_t bytes = bits == 8 ? code : (code + 1) / 2;
+            const std::uint8_t* p = in.Take(bytes + bytes % 2);
+            for (unsigned i = 0; i < code; ++i)
+                put(bits == 8 ? p[i] : (i % 2 == 0 ? p[i / 2] >> 4 : p[i / 2] & 0x0F));
+        }
+    }
+}
 
 }  // namespace
 
@@ -29,8 +72,9 @@ std::optional<TImageData> ReadBmp(std::span<const std::uint8_t> bytes) {
     bool hasMasks = false;
     int paletteEntrySize = 4;
     if (headerSize == 12) {
+        // The old core header's sizes are unsigned: its rows are always stored bottom first.
         width = in.U16();
-        height = static_cast<std::int16_t>(in.U16());
+        height = in.U16();
         if (in.U16() != 1) return std::nullopt;
         bits = in.U16();
         paletteEntrySize = 3;
@@ -55,16 +99,22 @@ std::optional<TImageData> ReadBmp(std::span<const std::uint8_t> bytes) {
     } else {
         return std::nullopt;
     }
-    if (compression != kBiRgb && compression != kBiBitfields) return std::nullopt;
+    if (compression != kBiRgb && compression != kBiBitfields && compression != kBiRle8 &&
+        compression != kBiRle4)
+        return std::nullopt;
     if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32)
         return std::nullopt;
     if (compression == kBiBitfields && bits != 16 && bits != 32) return std::nullopt;
+    const bool runLength = compression == kBiRle8 || compression == kBiRle4;
+    if (compression == kBiRle8 && bits != 8) return std::nullopt;
+    if (compression == kBiRle4 && bits != 4) return std::nullopt;
+    if (runLength && height < 0) return std::nullopt;  // run-length coding is bottom-up only
 
     const bool topDown = height < 0;
     if (topDown) height = -height;
 
     // Palette of the indexed depths; an index beyond it reads black.
-    std::array<std::array<std::uint8_t, 4>, 256> palette{};
+    Palette palette{};
     for (auto& c : palette) c = {0, 0, 0, 255};
     if (bits <= 8) {
         const std::uint32_t maxColors = 1u << bits;
@@ -96,6 +146,12 @@ std::optional<TImageData> ReadBmp(std::span<const std::uint8_t> bytes) {
 
     if (width <= 0 || height <= 0 || width > kMaxImageSide || height > kMaxImageSide)
         AllocateImage(width, height);  // raises with the size
+    if (runLength) {
+        TImageData image = AllocateImage(width, height);
+        in.Seek(offBits);
+        DecodeRle(in, bits, palette, image);
+        return image;
+    }
     const std::size_t stride =
         (static_cast<std::size_t>(width) * static_cast<std::size_t>(bits) + 31) / 32 * 4;
     in.Seek(offBits);

@@ -13,12 +13,7 @@
 namespace {
 
 TImageData LoadImageFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw EFOpenError(path);
-    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                          std::istreambuf_iterator<char>());
-    if (in.bad()) throw EReadError();
-    return DecodeImage(bytes);
+    return DecodeImage(ReadImageFile(path));
 }
 
 bool IsPowerOfTwo(int n) {

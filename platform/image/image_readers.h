@@ -3,8 +3,14 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
+#include <vector>
 
 #include "platform/image/image_data.h"
+
+// The bytes of an image file. Raises EFOpenError when it cannot be opened or names a folder,
+// the stream read error when reading it fails.
+std::vector<std::uint8_t> ReadImageFile(const std::string& path);
 
 // Tries DDS, TGA, JPEG (recognised, never loaded) and BMP in this order. Raises the loader's
 // "Couldn't load Stream" error for content of no loadable kind, its TGA depth error, the stream

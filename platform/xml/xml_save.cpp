@@ -22,6 +22,15 @@ void CheckName(const std::string& name, const char* what) {
     if (!ok) throw EXMLError(std::string("Ungültiger ") + what + " \"" + name + "\"");
 }
 
+// A value or text that ISO-8859-1 cannot hold would be written with '?' in its place: the save
+// is refused instead, naming the value, before any file is touched.
+void CheckLatin1(const std::string& value, const std::string& where) {
+    if (!xmltext::FitsLatin1(value))
+        throw EXMLError("Der Wert \"" + value + "\" " + where +
+                        " enthält Zeichen außerhalb von ISO-8859-1 und kann nicht gespeichert "
+                        "werden");
+}
+
 void WriteItem(std::string& out, const TXMLItem& item, std::size_t indent, int depth) {
     if (depth > TECXMLParser::MaxDepth)
         throw EXMLError("Elemente tiefer als " + std::to_string(TECXMLParser::MaxDepth) +
@@ -33,6 +42,8 @@ void WriteItem(std::string& out, const TXMLItem& item, std::size_t indent, int d
     const TXMLParams& params = item.Params();
     for (int i = 0; i < params.Count(); ++i) {
         CheckName(params.Names(i), "Attributname");
+        CheckLatin1(params.ValueFromIndex(i),
+                    "des Attributs " + params.Names(i) + " von <" + item.Name() + ">");
         out += ' ';
         out += params.Names(i);
         out += "=\"";
@@ -40,6 +51,7 @@ void WriteItem(std::string& out, const TXMLItem& item, std::size_t indent, int d
         out += '"';
     }
     const bool hasText = !xmltext::Trim(item.Text()).empty();
+    if (hasText) CheckLatin1(item.Text(), "im Text von <" + item.Name() + ">");
     if (item.Count() == 0 && !hasText) {
         out += "/>\r\n";
         return;
@@ -71,6 +83,7 @@ std::string_view Extension(std::string_view fileName) {
 std::string TECXMLParser::SaveToBytes(std::string_view fileName) const {
     std::string out = "<?xml version=\"1.0\" encoding=\"ISO8859-1\" ?>\r\n";
     if (!xmltext::Trim(styleSheet_).empty() && !SameText(Extension(fileName), ".xsl")) {
+        CheckLatin1(styleSheet_, "des Stylesheet-Verweises");
         out += "<?xml-stylesheet type=\"text/xsl\" href=\"";
         out += xmltext::EscapeForSave(styleSheet_);
         out += "\"?>\r\n";

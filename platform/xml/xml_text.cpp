@@ -172,6 +172,15 @@ std::string Utf8ToLatin1(std::string_view s) {
     return out;
 }
 
+bool FitsLatin1(std::string_view s) {
+    for (std::size_t i = 0; i < s.size();) {
+        const std::size_t n = SequenceLength(s, i);
+        if (n != 1 && !(n == 2 && static_cast<unsigned char>(s[i]) <= 0xC3)) return false;
+        i += n;
+    }
+    return true;
+}
+
 bool IsValidUtf8(std::string_view s) {
     for (std::size_t i = 0; i < s.size();) {
         const std::size_t n = SequenceLength(s, i);

@@ -26,6 +26,8 @@ std::string_view Trim(std::string_view s);
 std::string Latin1ToUtf8(std::string_view s);
 std::string Utf8ToLatin1(std::string_view s);
 bool IsValidUtf8(std::string_view s);
+// True when every character of the UTF-8 text is one of ISO-8859-1 (U+0000 to U+00FF).
+bool FitsLatin1(std::string_view s);
 // Invalid sequences replaced by U+FFFD.
 std::string SanitizeUtf8(std::string_view s);
 

@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <clocale>
 #include <cstdlib>
 
 #include "editor/editor_numbers.h"
@@ -281,6 +282,13 @@ TEST_F(PanelTest, ANumberNotInTheLocaleFailsTheClickAfterTheObjectsBeforeIt) {
 TEST_F(PanelTest, TheSystemLocaleGivesTheSeparator) {
     const char* expected = std::getenv("VX_EXPECT_DECIMAL");
     if (!expected) GTEST_SKIP() << "runs with a chosen locale only";
+    // Without its locale the run would fall back to "C" and prove nothing: it fails instead
+    // (scripts/install-deps.sh generates the locales).
+    const char* name = std::getenv("LC_ALL");
+    ASSERT_NE(name, nullptr);
+    const locale_t chosen = newlocale(LC_ALL_MASK, name, locale_t{});
+    ASSERT_NE(chosen, locale_t{}) << "locale " << name << " is not installed";
+    freelocale(chosen);
     Start(kCatalogue);
     EXPECT_EQ(form->DecimalSeparator, expected);
     OpenMap(std::string("<Map><Objects><Asteroid X=\"10\" Y=\"10\" Radius=\"2") + expected +

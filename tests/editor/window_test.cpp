@@ -9,9 +9,11 @@
 #include <QStatusBar>
 #include <QTest>
 #include <QToolBar>
+#include <algorithm>
 #include <csignal>
 
 #include "editor/paint_box.h"
+#include "platform/core/program_folder.h"
 #include "tests/editor/editor_fixture.h"
 
 namespace edtest {
@@ -250,6 +252,67 @@ TEST_F(WindowTest, AMapThatCannotBeWrittenIsReported) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 0)
         << "no temporary file is left behind";
     EXPECT_TRUE(form->FileName.empty());
+}
+
+TEST_F(WindowTest, TheSaveDialogRefusesANameInAMissingFolder) {
+    StartShipped();
+    const std::filesystem::path missing = dir.path() / "no" / "such" / "x.cdm";
+    const std::filesystem::path good = dir.path() / "x.cdm";
+    dialogs.ChooseFile(missing);
+    dialogs.ChooseFile(good);
+    form->Speichernunter1->trigger();
+    ASSERT_EQ(dialogs.seen.size(), 3u);
+    EXPECT_EQ(dialogs.seen[0].name, "SaveDialog1");
+    EXPECT_EQ(dialogs.seen[1].name, "MessageBox");
+    // Qt's dialog reads a name in a missing folder relative to its own folder; the message
+    // names the folder as the dialog understood it.
+    const std::string text = dialogs.seen[1].text;
+    const std::string tail =
+        "no/such\nDer Pfad ist nicht vorhanden.\nÜberprüfen Sie, ob der richtige Pfad angegeben "
+        "wurde.";
+    EXPECT_EQ(text.substr(text.size() - std::min(text.size(), tail.size())), tail);
+    EXPECT_EQ(dialogs.seen[2].name, "SaveDialog1");
+    EXPECT_EQ(form->FileName, good.string());
+    EXPECT_TRUE(std::filesystem::exists(good));
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "no"));
+}
+
+TEST_F(WindowTest, AValueBeyondIso88591RefusesTheSaveAndLeavesTheFile) {
+    StartShipped();
+    OpenMap(R"(<Map><Objects><Nebula X="1" Y="2" Radius="3" Type="acid"/></Objects></Map>)");
+    const std::filesystem::path target = dir.path() / "kept.cdm";
+    const std::string before = "the old map";
+    dir.write("kept.cdm", before);
+    form->XML.Root().ItemNamed("Objects").Items(0).Params().SetValue("Type", "5 €");
+    dialogs.Answer([&](QDialog& dialog) {
+        auto& d = static_cast<QFileDialog&>(dialog);
+        d.setOption(QFileDialog::DontConfirmOverwrite);  // the user has said yes to replacing
+        d.selectFile(QString::fromStdString(target.string()));
+        dialog.accept();
+    });
+    form->Speichernunter1->trigger();
+    EXPECT_EQ(dialogs.Errors(),
+              std::vector<std::string>{"Der Wert \"5 €\" des Attributs Type von <Nebula> enthält "
+                                       "Zeichen außerhalb von ISO-8859-1 und kann nicht "
+                                       "gespeichert werden"});
+    EXPECT_EQ(vxtest::readFile(target), before);
+    EXPECT_NE(form->FileName, target.string());
+}
+
+// A click selects by every element's Radius: the shipped game maps give their start elements one.
+TEST_F(WindowTest, ShippedGameMapsOpenAndTakeClicks) {
+    StartShipped();
+    for (const char* map : {"Kleinmond", "Zwillinge", "Orionarm"}) {
+        SCOPED_TRACE(map);
+        const std::filesystem::path file =
+            std::filesystem::path(ProgramFolder()) / "Data" / "Maps" / (std::string(map) + ".vxm");
+        OpenMap(vxtest::readFile(file), std::string(map) + ".vxm");
+        Click(600, 600);  // a start element at (60, 60)
+        EXPECT_TRUE(dialogs.Errors().empty()) << dialogs.Errors().front();
+        ASSERT_NE(form->SelectedObject, nullptr);
+        EXPECT_EQ(form->SelectedObject->Name(), "Start");
+        dialogs.Clear();
+    }
 }
 
 }  // namespace

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "foundation/translation.h"
 #include "platform/core/errors.h"
@@ -82,6 +85,33 @@ TEST_F(DataFoldersTest, ExistingSubfoldersAreLeftUntouched) {
     tmp.write("prog/UserFiles/Maps/mine.vxm", "keep");
     Start();
     EXPECT_EQ(vxtest::readFile(User("Maps/mine.vxm")), "keep");
+}
+
+TEST_F(DataFoldersTest, SubfoldersExistingInAnotherCaseAreUsedAsTheyAre) {
+    tmp.mkdir("prog/UserFiles/maps");
+    tmp.mkdir("prog/UserFiles/REPLAYS");
+    Start();
+    std::vector<std::string> entries;
+    for (const auto& e : fs::directory_iterator(User(""))) entries.push_back(e.path().filename());
+    std::sort(entries.begin(), entries.end());
+    EXPECT_EQ(entries, (std::vector<std::string>{"REPLAYS", "maps"}));
+    EXPECT_EQ(ResolveDataFile("Replays\\Latest.vxr"), User("REPLAYS/Latest.vxr"));
+}
+
+TEST_F(DataFoldersTest, AFileIsFoundInEveryCaseVariantOfItsFolders) {
+    Start();
+    tmp.mkdir("prog/UserFiles/maps");
+    Put("UserFiles/Maps/Mine.vxm");
+    EXPECT_EQ(ResolveDataFile("maps\\Mine.vxm"), User("Maps/Mine.vxm"));
+    // Two levels: only the last variant of each holds the file.
+    tmp.mkdir("prog/Data/GRAPHICS/sub");
+    tmp.mkdir("prog/Data/graphics/SUB");
+    Put("Data/graphics/sub/sky.tga");
+    EXPECT_EQ(ResolveDataFile("Graphics\\Sub\\Sky.tga"), Data("graphics/sub/sky.tga"));
+    EXPECT_EQ(ResolveDataFile("Graphics\\Sub\\Sky.img"), Data("graphics/sub/sky.tga"));
+    // The exact spelling still wins where the file is there.
+    Put("UserFiles/maps/Mine.vxm");
+    EXPECT_EQ(ResolveDataFile("maps\\Mine.vxm"), User("maps/Mine.vxm"));
 }
 
 TEST_F(DataFoldersTest, UserFolderBeforeDataFolderAndCaseInsensitiveParts) {

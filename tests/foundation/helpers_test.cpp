@@ -21,34 +21,28 @@ TEST(ParseFloatDef, AcceptsTheDecimalSyntax) {
     const struct {
         const char* text;
         long double value;
-    } cases[] = {{"1.5", 1.5L},
-                 {"  2 ", 2},
-                 {"1e3", 1000},
-                 {"-0.25", -0.25L},
-                 {"+7", 7},
-                 {"3.", 3},
-                 {".5", 0.5L},
-                 {"2E-2", 0.02L},
-                 {"1.5e+2", 150},
-                 {"\t4\t", 4},
-                 {"0", 0},
-                 {"1e5000", HUGE_VALL},
-                 {"-0.001e5000", -HUGE_VALL},
-                 {"1e-5000", 0},
-                 {"12345e-5000", 0}};
+    } cases[] = {
+        {"1.5", 1.5L},     {"  2 ", 2},       {"1e3", 1000},
+        {"-0.25", -0.25L}, {"+7", 7},         {"3.", 3},
+        {".5", 0.5L},      {"2E-2", 0.02L},   {"1.5e+2", 150},
+        {"\t4\t", 4},      {"0", 0},          {"1.7976931348623157e308", 1.7976931348623157e308L},
+        {"1e-5000", 0},    {"12345e-5000", 0}};
     for (const auto& c : cases) EXPECT_EQ(ParseFloatDef(c.text, Def), c.value) << c.text;
 }
 
 TEST(ParseFloatDef, RefusesEverythingElse) {
     for (const char* text : {"", " ", "abc", "1,5", "1.000,5", "1.2.3", "1e", "e3", "--1", "+-1",
-                             "0x10", "inf", "nan", "1 2", ".", "1e3.5", "1_000"})
+                             "0x10", "inf", "nan", "1 2", ".", "1e3.5", "1_000",
+                             // beyond the range of a double
+                             "1e999", "-1e999", "1e5000", "-0.001e5000", "2e308"})
         EXPECT_EQ(ParseFloatDef(text, Def), Def) << text;
 }
 
 TEST(ParseFloatDef, IgnoresTheProcessLocale) {
     const char* old = std::setlocale(LC_NUMERIC, nullptr);
     const std::string saved = old ? old : "C";
-    if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8")) GTEST_SKIP() << "no German locale here";
+    // A missing locale fails: the test would prove nothing (scripts/install-deps.sh makes it).
+    ASSERT_NE(std::setlocale(LC_NUMERIC, "de_DE.UTF-8"), nullptr) << "locale de_DE.UTF-8 missing";
     EXPECT_EQ(ParseFloatDef("1.5", Def), 1.5L);
     EXPECT_EQ(ParseFloatDef("1,5", Def), Def);
     std::setlocale(LC_NUMERIC, saved.c_str());

@@ -70,6 +70,47 @@ TEST_F(TranslationTest, FormatFillsPlaceholdersAndRefusesMissingArguments) {
     EXPECT_THROW(Format("tail %", {}), EConvertError);
 }
 
+TEST_F(TranslationTest, FormatTakesTheClassLibrarySyntax) {
+    const std::vector<FormatArg> args = {std::string("Anna"), std::int64_t{42}, std::int64_t{-7}};
+    const struct {
+        const char* format;
+        const char* result;
+    } cases[] = {
+        {"%1:d/%d/%0:s", "42/-7/Anna"},  // after an index the next argument follows it
+        {"%2:d %0:s", "-7 Anna"},
+        {"[%0:6s][%0:-6s][%0:.2s][%0:6.2s]", "[  Anna][Anna  ][An][    An]"},
+        {"%1:5d|%1:-5d|%1:.4d|%2:.3d|%2:5.3d", "   42|42   |0042|-007| -007"},
+        {"%1:u %1:x %1:X %1:.4x", "42 2A 2A 002A"},
+        {"%2:u %2:x", "18446744073709551609 FFFFFFFFFFFFFFF9"},
+        {"%S %D %%", "Anna 42 %"},
+        {"%1:.d", "42"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Format(c.format, args), c.result) << c.format;
+}
+
+TEST_F(TranslationTest, FormatRefusesWhatItCannotFill) {
+    const std::vector<FormatArg> args = {std::string("Anna"), std::int64_t{1}};
+    for (const char* format :
+         {"%3:s", "%2:d", "%s %d %s", "%d", "%1:s", "%f", "%1:e", "%p", "%1:n", "%0:", "%-", "%5",
+          "%1:.", "%*d", "%99999s", "%.99999s", "%184467440737095516160:s"}) {
+        try {
+            Format(format, args);
+            ADD_FAILURE() << format;
+        } catch (const EConvertError& e) {
+            EXPECT_EQ(e.Message(), std::string("Format '") + format +
+                                       "' ungültig oder nicht kompatibel mit Argument");
+        }
+    }
+}
+
+TEST_F(TranslationTest, ReadsUtf8OrElseIso88591) {
+    Load("playerleft=%s hat das Spiel verlassen \xFC\xDF\r\n");  // ISO-8859-1 "üß"
+    EXPECT_EQ(TranslateFmt("playerleft", {std::string("Jörg")}), "Jörg hat das Spiel verlassen üß");
+    DoneDataFolders();
+    Load("joinfailed=Verbindung fehlgeschlagen: Ärger\r\n");  // UTF-8 as it stands
+    EXPECT_EQ(Translate("joinfailed"), "Verbindung fehlgeschlagen: Ärger");
+}
+
 TEST(ShippedLanguage, HasTheThreeKeys) {
     vxtest::TempDir tmp;
     tmp.write("Data/Language/DE.lang",

@@ -4,9 +4,6 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
-#include <vector>
 
 #include "platform/image/image_readers.h"
 
@@ -15,11 +12,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s <image file> <output.png>\n", argv[0]);
         return 2;
     }
-    std::ifstream in(argv[1], std::ios::binary);
-    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                          std::istreambuf_iterator<char>());
     try {
-        const TImageData img = DecodeImage(bytes);
+        const TImageData img = DecodeImage(ReadImageFile(argv[1]));
         QImage out(img.Width * 2, img.Height, QImage::Format_RGB32);
         for (int y = 0; y < img.Height; ++y)
             for (int x = 0; x < img.Width; ++x) {
@@ -29,7 +23,7 @@ int main(int argc, char** argv) {
                 auto over = [&](int c) { return (c * p[3] + check * (255 - p[3])) / 255; };
                 out.setPixel(img.Width + x, y, qRgb(over(p[0]), over(p[1]), over(p[2])));
             }
-        if (!out.save(argv[2])) return 1;
+        if (!out.save(argv[2], "PNG")) throw EFCreateError(argv[2]);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;

@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
+
 #include "engine/game/engine_game.h"
+#include "engine/game/engine_unittypes.h"
 #include "engine/game/start_world.h"
 #include "foundation/data_folders.h"
 #include "foundation/random.h"
 #include "platform/core/program_folder.h"
+#include "platform/xml/xml_document.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -107,6 +112,8 @@ TEST_F(MapLoading, FailuresCarryTheirMessages) {
          "'big' ist kein gültiger Gleitkommawert"},
         {MapText(Size64, R"(<Nebula Radius="2" X="1"/>)"), 1, 1,
          "'' ist kein gültiger Gleitkommawert"},
+        {MapText(Size64, R"(<Nebula Radius="1e999" X="1" Y="1"/>)"), 1, 1,
+         "'1e999' ist kein gültiger Gleitkommawert"},
         {MapText(Size64, ""), 2, 3, "Fehler bei Bereichsprüfung"},
         {MapText("<Informations><Width>40000</Width><Height>5</Height></Informations>", ""), 1, 1,
          "Fehler bei Bereichsprüfung"},
@@ -172,23 +179,67 @@ TEST_F(ShippedMaps, FourPlayerMapHoldsTheStartWorld) {
 
 TEST_F(ShippedMaps, SmallMapForOnePlayer) {
     TGame g("Kleinmond", 1, 1);
-    EXPECT_GE(g.Width, 119);
-    EXPECT_GE(g.Height, 119);
     EXPECT_GT(g.Engine->GetCount(), 0);
     EXPECT_EQ(g.Players[1]->ViewX, 60);
 }
 
-TEST_F(ShippedMaps, TwoPlayerMapHoldsTheStartWorld) {
-    RandSeed = 7;
+TEST_F(ShippedMaps, TwoPlayerMapLoadsFromTwoPlayers) {
+    EXPECT_THROW(TGame("Zwillinge", 1, 1), Exception);
     TGame g("Zwillinge", 2, 1);
-    const int nebulae = g.Engine->GetCount();
     EXPECT_EQ(g.Players[2]->ViewX, 210);
-    BuildStartWorld(g);
-    g.Move();
-    g.Dead();
-    for (int i = nebulae; i < g.Engine->GetCount(); ++i) {
-        EXPECT_LT(g.Engine->GetItem(i)->X, g.Width);
-        EXPECT_LT(g.Engine->GetItem(i)->Y, g.Height);
+}
+
+// Every shipped map, for every player count it loads for: the whole start world lies inside the
+// map, off its last row and column, where the game would pile up units that stray beyond.
+TEST_F(ShippedMaps, EveryMapHoldsTheStartWorldForEveryPlayerCountItLoadsFor) {
+    for (const char* map : {"Kleinmond", "Zwillinge", "Orionarm"}) {
+        int loads = 0;
+        for (int players = 1; players <= 15; ++players) {
+            SCOPED_TRACE(std::string(map) + " for " + std::to_string(players));
+            RandSeed = 11u * static_cast<std::uint32_t>(players);
+            std::unique_ptr<TGame> g;
+            try {
+                g = std::make_unique<TGame>(map, static_cast<std::uint8_t>(players), 1);
+            } catch (const Exception& e) {
+                EXPECT_EQ(std::string(e.what()).rfind("Invalid player for <start>", 0), 0u)
+                    << e.what();
+                continue;
+            }
+            ++loads;
+            const int nebulae = g->Engine->GetCount();
+            BuildStartWorld(*g);
+            // Checked as placed and after the first tick, which would push strays onto the edge.
+            for (int tick = 0; tick < 2; ++tick) {
+                int outside = 0;
+                for (int i = nebulae; i < g->Engine->GetCount(); ++i) {
+                    const auto* s = g->Engine->GetItem(i);
+                    if (!(s->X >= 0 && s->X < g->Width - 1 && s->Y >= 0 && s->Y < g->Height - 1))
+                        ++outside;
+                }
+                EXPECT_EQ(outside, 0)
+                    << "of " << g->Engine->GetCount() - nebulae << ", tick " << tick;
+                g->Move();
+                g->Dead();
+            }
+        }
+        EXPECT_GT(loads, 0) << map;
+    }
+}
+
+// The map editor selects by every element's Radius: a start element without one would make
+// every click in the editor fail. The game's loader takes the attribute and ignores it.
+TEST_F(ShippedMaps, StartElementsCarryARadius) {
+    for (const char* map : {"Kleinmond", "Zwillinge", "Orionarm"}) {
+        TECXMLParser document;
+        document.LoadFromFile(ResolveDataFile(std::string("maps\\") + map + ".vxm"));
+        TXMLItem& objects = document.Root().ItemNamed("Objects");
+        int starts = 0;
+        for (int i = 0; i < objects.Count(); ++i) {
+            if (LowerCase(objects.Items(i).Name()) != "start") continue;
+            ++starts;
+            EXPECT_GT(StrictDecimal(objects.Items(i).Params().Values("Radius")), 0) << map;
+        }
+        EXPECT_GT(starts, 0) << map;
     }
 }
 

@@ -133,6 +133,9 @@ TEST_F(UnitTypesTest, StrictValuesRangesAndShotClassesFail) {
         {R"(<Unit Radius="0,5" SightRange="10">)" + Engine + "</Unit>",
          "'0,5' ist kein gültiger Gleitkommawert"},
         {R"(<Unit Radius="1">)" + Engine + "</Unit>", "'' ist kein gültiger Gleitkommawert"},
+        // A value beyond a double would stop the game at its first tick.
+        {R"(<Unit Radius="0.5" SightRange="1e999">)" + Engine + "</Unit>",
+         "'1e999' ist kein gültiger Gleitkommawert"},
         {unit + R"(<Engine Speed="1" Acc="1" DeAcc="1" RotSpeed="fast"/></Unit>)",
          "'fast' ist kein gültiger Gleitkommawert"},
         {unit + Engine + R"(<Weapon Range="7.5" CoolDown="1" Freedom="0"/></Unit>)",
@@ -193,6 +196,8 @@ TEST(UnitTypeNumbers, StrictAndLenientRules) {
     EXPECT_THROW(StrictDecimal("nan"), EConvertError);
     EXPECT_THROW(StrictDecimal("1.5x"), EConvertError);
     EXPECT_EQ(DecimalOrZero("1.5x"), 0);
+    EXPECT_EQ(DecimalOrZero("1e999"), 0);
+    EXPECT_EQ(DecimalOrZero("-1e999"), 0);
     EXPECT_EQ(DecimalOrZero("2.25"), 2.25);
 }
 

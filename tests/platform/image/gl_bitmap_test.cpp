@@ -74,14 +74,16 @@ TEST_F(GlBitmapTest, AlphaFromBrightnessColorKeyAndFill) {
               (std::vector<std::uint8_t>{1, 2, 3, 4}));
 }
 
-TEST_F(GlBitmapTest, MissingFileRaisesTheOpenError) {
+TEST_F(GlBitmapTest, MissingFileOrFolderRaisesTheOpenError) {
     TglBitmap2D bmp;
-    const std::string path = (tmp.path() / "none.bmp").string();
-    try {
-        bmp.LoadFromFile(path);
-        FAIL();
-    } catch (const EFOpenError& e) {
-        EXPECT_EQ(e.Message(), "Datei " + path + " kann nicht geöffnet werden");
+    for (const std::string& path :
+         {(tmp.path() / "none.bmp").string(), tmp.mkdir("Sky.img").string()}) {
+        try {
+            bmp.LoadFromFile(path);
+            ADD_FAILURE() << path;
+        } catch (const EFOpenError& e) {
+            EXPECT_EQ(e.Message(), "Datei " + path + " kann nicht geöffnet werden");
+        }
     }
 }
 

@@ -5,6 +5,7 @@
 #include <array>
 
 #include "tests/platform/image/image_bytes.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -158,6 +159,25 @@ std::vector<DecodeCase> Cases() {
         b.str("BM").u32(0).u32(0).u32(26).u32(12).u16(1).u16(1).u16(1).u16(24).raw({7, 8, 9, 0});
         c.push_back({"bmp core header", b, 1, 1, {{9, 8, 7, 255}}});
     }
+    {
+        // Runs, literals (odd ones padded), a run past the right edge, delta, end of line and
+        // end of bitmap; what the codes skip keeps palette entry 0.
+        Bytes b = BmpHeader(4, 3, 8, 4, 1);
+        b.u32(0x000000).u32(0xFF0000).u32(0x00FF00).u32(0x0000FF);
+        b.raw({3, 1, 0, 3, 2, 3, 2, 0, 0, 0});  // bottom row
+        b.raw({0, 2, 1, 0, 2, 3, 0, 0});        // middle row, after a delta of one
+        b.raw({0, 3, 1, 2, 3, 0, 0, 1});        // top row, ended by the end of bitmap
+        const Px k{0, 0, 0, 255}, r{255, 0, 0, 255}, g{0, 255, 0, 255}, u{0, 0, 255, 255};
+        c.push_back({"bmp rle8", b, 4, 3, {r, g, u, k, k, u, u, k, r, r, r, g}});
+    }
+    {
+        Bytes b = BmpHeader(5, 1, 4, 16, 2);
+        b.u32(0x000000).u32(0xFF0000).u32(0x00FF00).u32(0x0000FF);
+        for (int i = 4; i < 16; ++i) b.u32(0xFFFFFF);
+        b.raw({3, 0x12, 0, 3, 0x32, 0x10, 0, 1});  // run of alternating nibbles, 3 literals
+        const Px r{255, 0, 0, 255}, g{0, 255, 0, 255}, u{0, 0, 255, 255};
+        c.push_back({"bmp rle4", b, 5, 1, {r, g, r, u, g}});
+    }
     // DDS: uncompressed kinds and the three block codings.
     c.push_back({"dds a8r8g8b8",
                  Cat(DdsHeader(1, 1, 0x41, "", 32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000),
@@ -256,8 +276,14 @@ TEST(ImageReaders, BadContentIsRefusedWithItsMessage) {
          kUnknownStreamMessage},
         {"tga 15 bits", Cat(TgaHeader(2, 1, 1, 15), Bytes().raw({1, 2})), kTgaDepthMessage},
         {"tga rle 4 bits", Cat(TgaHeader(11, 1, 1, 4), Bytes().raw({0, 1})), kTgaDepthMessage},
-        {"bmp run-length coded", Cat(BmpHeader(1, 1, 8, 1, 1), Bytes().u32(0).raw({1, 0, 0, 1})),
+        {"bmp rle8 at 4 bits", Cat(BmpHeader(1, 1, 4, 1, 1), Bytes().u32(0).raw({1, 0, 0, 1})),
          kUnknownStreamMessage},
+        {"bmp rle top-down", Cat(BmpHeader(1, -1, 8, 1, 1), Bytes().u32(0).raw({1, 0, 0, 1})),
+         kUnknownStreamMessage},
+        {"bmp rle without its end", Cat(BmpHeader(2, 2, 8, 1, 1), Bytes().u32(0).raw({2, 0})),
+         kStreamRead},
+        {"bmp rle literal beyond the end",
+         Cat(BmpHeader(200, 1, 8, 1, 1), Bytes().u32(0).raw({0, 200, 1})), kStreamRead},
         {"bmp unknown header size", Bytes().str("BM").u32(0).u32(0).u32(0).u32(7).u32(0),
          kUnknownStreamMessage},
         {"dds dx10", Cat(DdsHeader(1, 1, 0x4, "DX10", 0, 0, 0, 0, 0), Bytes().u32(0)),
@@ -307,6 +333,34 @@ TEST(ImageReaders, BadContentIsRefusedWithItsMessage) {
             EXPECT_EQ(e.Message(), c.message);
         }
     }
+}
+
+TEST(ImageReaders, TheOldCoreHeaderSizesAreUnsigned) {
+    // 1 x 32768, stored bottom row first: the first stored row is the last one.
+    Bytes b;
+    b.str("BM").u32(0).u32(0).u32(26).u32(12).u16(1).u16(0x8000).u16(1).u16(24);
+    b.raw({0, 0, 255, 0});
+    b.s.append(4 * 32767, '\0');
+    const TImageData img = DecodeImage(b.vec());
+    ASSERT_EQ(img.Width, 1);
+    ASSERT_EQ(img.Height, 32768);
+    EXPECT_EQ(img.Pixel(0, 32767)[0], 255);
+    EXPECT_EQ(img.Pixel(0, 0)[0], 0);
+}
+
+TEST(ImageFiles, AFolderOrAMissingFileCannotBeOpened) {
+    vxtest::TempDir tmp;
+    const std::string folder = tmp.mkdir("Sky.img").string();
+    const std::string missing = (tmp.path() / "None.tga").string();
+    for (const std::string& path : {folder, missing}) {
+        try {
+            ReadImageFile(path);
+            ADD_FAILURE() << path;
+        } catch (const EFOpenError& e) {
+            EXPECT_EQ(e.Message(), "Datei " + path + " kann nicht geöffnet werden");
+        }
+    }
+    EXPECT_EQ(ReadImageFile(tmp.write("a.bin", "xyz").string()).size(), 3u);
 }
 
 TEST(ImageReaders, HeaderLimitsStopHugeAllocations) {

@@ -72,8 +72,8 @@ TEST(XmlWrite, StyleSheetLineUnlessBlankOrXslFile) {
 TEST(XmlWrite, IsoLatin1OnDisk) {
     TECXMLParser doc;
     doc.Root().SetName("Jäger");
-    doc.Root().Params().SetValue("Preis", "5 € ÿ");
-    EXPECT_EQ(doc.SaveToBytes(), Declaration + "  <J\xE4ger Preis=\"5 ? \xFF\"/>\r\n");
+    doc.Root().Params().SetValue("Preis", "5 ÿ");
+    EXPECT_EQ(doc.SaveToBytes(), Declaration + "  <J\xE4ger Preis=\"5 \xFF\"/>\r\n");
 }
 
 TEST(XmlWrite, WhatTheEditorWroteReadsBackTheSame) {
@@ -137,6 +137,24 @@ TEST(XmlWrite, FilesAndTheirFailures) {
     badAttribute.Root().SetName("Map");
     badAttribute.Root().Params().SetValue("a=b", "1");
     EXPECT_THROW(badAttribute.SaveToFile(file), EXMLError);
+    // Characters beyond ISO-8859-1 in a value or a text would be written as '?'.
+    TECXMLParser euro;
+    euro.Root().SetName("Map");
+    euro.Root().New("Info").SetText("ÄÖÜ äöü ß ÿ");
+    euro.Root().New("Nebula").Params().SetValue("Name", "Nebel ÿ");
+    EXPECT_NO_THROW(euro.SaveToBytes(file));
+    euro.Root().Items(1).Params().SetValue("Price", "5 €");
+    try {
+        euro.SaveToFile(file);
+        ADD_FAILURE() << "saved";
+    } catch (const EXMLError& e) {
+        EXPECT_EQ(e.Message(),
+                  "Der Wert \"5 €\" des Attributs Price von <Nebula> enthält Zeichen "
+                  "außerhalb von ISO-8859-1 und kann nicht gespeichert werden");
+    }
+    euro.Root().Items(1).Params().SetValue("Price", "");
+    euro.Root().Items(0).SetText("\xF0\x9F\x8C\x8C");
+    EXPECT_THROW(euro.SaveToFile(file), EXMLError);
     EXPECT_EQ(vxtest::readFile(file), doc.SaveToBytes(file));
 }
 

@@ -1,0 +1,82 @@
+#include "shell/interface_lobby.h"
+
+#include <QComboBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include "control/engine_gamecontrol.h"
+#include "foundation/data_folders.h"
+#include "platform/app/application.h"
+#include "platform/core/errors.h"
+#include "shell/game_window.h"
+#include "shell/lobby_model.h"
+#include "shell/window_geometry.h"
+
+Tlobbyform* lobbyform = nullptr;
+
+namespace {
+constexpr int kWidth = 870, kHeight = 600;
+}  // namespace
+
+Tlobbyform::Tlobbyform(QWidget* parent) : QWidget(parent) {
+    setObjectName("lobbyform");
+    setWindowTitle("lobbyform");
+    PlaceOuterGeometry(*this, 192, 164, kWidth, kHeight);
+
+    Map = new QComboBox(this);
+    Map->setObjectName("Map");
+    Map->setEditable(false);  // selection only, no free text
+    Map->setGeometry(8, 8, 145, Map->sizeHint().height());
+
+    Start = new QPushButton("Start", this);
+    Start->setObjectName("Start");
+    Start->setGeometry(8, 208, 75, 25);
+    connect(Start, &QPushButton::clicked, this,
+            [this] { vxapp::Guarded([this] { StartClick(); }); });
+
+    Messages = new QPlainTextEdit(this);
+    Messages->setObjectName("Messages");
+    Messages->setGeometry(8, 240, 185, 89);
+    Messages->setPlainText("Messages");
+}
+
+void Tlobbyform::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    FitFrame();
+    vxapp::Guarded([this] { FormShow(); });
+}
+
+void Tlobbyform::FitFrame() {
+    if (!fitted_) fitted_ = FitOuterSize(*this, kWidth, kHeight);
+}
+
+void Tlobbyform::FormShow() {
+    Map->clear();
+    for (const std::string& entry : lobby::LobbyMapEntries(DataPath, UserFilesPath))
+        Map->addItem(QString::fromStdString(entry));
+    if (Map->currentIndex() < 0 && Map->count() > 0) Map->setCurrentIndex(0);
+}
+
+void Tlobbyform::StartClick() {
+    hide();
+    try {
+        if (!Controller) throw Exception("Start: no controller");
+        Controller->StartGame();
+    } catch (...) {
+        // A start that made no game window would leave the program without any window.
+        if (!Form1) show();
+        throw;
+    }
+}
+
+void CreateLobby() {
+    FreeLobby();
+    lobbyform = new Tlobbyform();
+    lobbyform->show();
+    lobbyform->FitFrame();
+}
+
+void FreeLobby() {
+    delete lobbyform;
+    lobbyform = nullptr;
+}
