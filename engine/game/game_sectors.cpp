@@ -61,10 +61,16 @@ void TRegisteredObject::Register() {
     if (objs.size() == objs.capacity() &&
         2 * static_cast<std::size_t>(list.Begin + list.Holes) >= objs.size())
         Compact(list);
-    SectorIndex = checked::narrow<std::int32_t>(objs.size());
+    const auto index = checked::narrow<std::int32_t>(objs.size());
+    // Room first, so that a failing allocation leaves the list as it was.
+    const std::size_t need = objs.size() + 1;
+    if (objs.capacity() < need) objs.reserve(2 * need);
+    if (list.Xs.capacity() < need) list.Xs.reserve(2 * need);
+    if (list.Ys.capacity() < need) list.Ys.reserve(2 * need);
     objs.push_back(this);
     list.Xs.push_back(X);
     list.Ys.push_back(Y);
+    SectorIndex = index;
     ++owner.RegisteredCount;
 }
 
@@ -188,10 +194,6 @@ bool SectorRectOf(const TGame& g, double x1, double y1, double x2, double y2, TS
     return r.Left <= r.Right && r.Top <= r.Bottom;
 }
 
-}  // namespace
-
-namespace {
-
 // Two lanes of doubles: the same IEEE operations as one at a time, two per instruction where
 // the machine has them (SSE2, NEON).
 typedef float Float2 __attribute__((vector_size(8)));
@@ -249,7 +251,7 @@ bool TGame::FindInCircle(TRegisteredObject*& Obj, std::uint16_t Mask, double X, 
     // position, and a listed object moves before its next registration only when the caller
     // of a query moves an object it was given: the last one given, or the one passed back to
     // go on from. Both copies are taken again here.
-    for (TRegisteredObject* o : {LastFound, Obj}) {
+    for (TRegisteredObject* o : {LastFound, Obj != LastFound ? Obj : nullptr}) {
         if (!o || o->SectorIndex < 0) continue;
         TPlayer::TSectorList& list = PlayerAt(o->Player).SectorAt(o->SectorX, o->SectorY);
         list.Xs[static_cast<std::size_t>(o->SectorIndex)] = o->X;
