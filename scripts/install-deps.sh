@@ -20,6 +20,8 @@ packages=(
   fonts-dejavu-core
   # the locales that tests run under (see test_locales below)
   locales
+  # the checksum stream built for arm64 and run under qemu-user (scripts/stream-check.sh)
+  g++-aarch64-linux-gnu qemu-user libpugixml-dev:arm64
 )
 
 SUDO=""
@@ -42,6 +44,11 @@ ensure_test_locales() {
   done
   $SUDO locale-gen >/dev/null
 }
+
+# arm64 libraries come from Debian's multiarch packages.
+if ! dpkg --print-foreign-architectures | grep -qx arm64; then
+  $SUDO dpkg --add-architecture arm64
+fi
 
 missing=()
 for p in "${packages[@]}"; do

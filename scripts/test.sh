@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds, and runs every test: the normal build, the same suite under
-# AddressSanitizer + UndefinedBehaviorSanitizer, and a short run of every fuzz target.
+# Installs what is needed, builds, and runs every test: the normal build, the checksum stream of
+# an arm64 and a clang++ build against it, the same suite under AddressSanitizer +
+# UndefinedBehaviorSanitizer, and a short run of every fuzz target.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -38,9 +39,12 @@ total_passed=0
 total_failed=0
 total_skipped=0
 
-mkdir -p build build-asan build-fuzz
+mkdir -p build build-stream build-asan build-fuzz
 echo "=== Build and tests"
 run_suite build
+
+echo "=== Checksum stream of arm64 (qemu-user) and clang++ builds against x86-64 g++"
+scripts/stream-check.sh build/bin/game_stream_O2 build-stream
 
 echo "=== Build and tests with AddressSanitizer + UndefinedBehaviorSanitizer"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \

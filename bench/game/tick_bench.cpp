@@ -107,6 +107,25 @@ BENCHMARK(BM_Tick)
     ->Iterations(200)
     ->Unit(benchmark::kMillisecond);
 
+// Re-registration alone: N registered objects stacked in one sector cell, each tick taking every
+// one out of the cell's list and pushing it back at the head, in creation order.
+void BM_StackedCell(benchmark::State& state) {
+    const auto n = static_cast<int>(state.range(0));
+    auto game = TGame::CreateBlank(100, 100, 1, 1);
+    for (int i = 0; i < n; ++i) {
+        auto* o = NewObject<TRegisteredObject>(game.get(), std::uint8_t{1});
+        o->X = 52.0f + static_cast<float>(i % 50) * 0.1f;
+        o->Y = 57.0f + static_cast<float>(i / 50 % 20) * 0.1f;
+    }
+    game->Move();
+    for (auto _ : state) game->Move();
+    state.counters["objects"] = n;
+    state.counters["seconds_per_object"] =
+        benchmark::Counter(static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate |
+                                                       benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_StackedCell)->Arg(100)->Arg(1600)->Arg(3000)->Unit(benchmark::kMicrosecond);
+
 // The fixed scenario of the determinism checks (its own unit type), for comparison.
 void BM_ScenarioTick(benchmark::State& state) {
     auto game = vxscenario::MakeGame(static_cast<std::uint8_t>(state.range(0)));

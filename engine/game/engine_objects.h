@@ -76,7 +76,7 @@ public:
     TRegisteredObject* PrevInSector() const;
     std::int32_t SectorX = 0;
     std::int32_t SectorY = 0;
-    // Place in the cell's array, which holds the list tail first; -1 while not registered.
+    // Slot in the cell's array, which holds the list tail first; -1 while not registered.
     std::int32_t SectorIndex = -1;
 
     void Register();

@@ -1,7 +1,9 @@
-// The sector index: each player's grid of linked lists of registered objects, and the resumable
+// The sector index: each player's grid of sector lists of registered objects, and the resumable
 // area queries over it, in their fixed order (players ascending, rows top to bottom, cells left
 // to right, list order within a cell).
 #include <cmath>
+#include <cstring>
+#include <limits>
 
 #include "engine/game/engine_game.h"
 #include "engine/game/sim_math.h"
@@ -10,35 +12,100 @@ TRegisteredObject::~TRegisteredObject() {
     Unregister();
 }
 
+namespace {
+
+constexpr float EmptySlotPosition = std::numeric_limits<float>::quiet_NaN();
+
+// Moves the live slots of a list to the front of its array, in order, renumbering their objects.
+void Compact(TPlayer::TSectorList& list) {
+    std::size_t to = 0;
+    for (std::size_t from = static_cast<std::size_t>(list.Begin); from < list.Objs.size(); ++from) {
+        if (!list.Objs[from]) continue;
+        list.Objs[to] = list.Objs[from];
+        list.Xs[to] = list.Xs[from];
+        list.Ys[to] = list.Ys[from];
+        list.Objs[to]->SectorIndex = static_cast<std::int32_t>(to);
+        ++to;
+    }
+    list.Objs.resize(to);
+    list.Xs.resize(to);
+    list.Ys.resize(to);
+    list.Begin = 0;
+    list.Holes = 0;
+}
+
+}  // namespace
+
 TRegisteredObject* TRegisteredObject::NextInSector() const {
-    if (SectorIndex <= 0) return nullptr;
-    return Game->PlayerAt(Player).SectorAt(SectorX, SectorY)[SectorIndex - 1];
+    if (SectorIndex < 0) return nullptr;
+    const auto& list = Game->PlayerAt(Player).SectorAt(SectorX, SectorY);
+    for (std::int32_t i = SectorIndex - 1; i >= list.Begin; --i)
+        if (TRegisteredObject* o = list.Objs[static_cast<std::size_t>(i)]) return o;
+    return nullptr;
 }
 
 TRegisteredObject* TRegisteredObject::PrevInSector() const {
     if (SectorIndex < 0) return nullptr;
-    const auto& list = Game->PlayerAt(Player).SectorAt(SectorX, SectorY);
-    const std::size_t i = static_cast<std::size_t>(SectorIndex) + 1;
-    return i < list.size() ? list[i] : nullptr;
+    const auto& objs = Game->PlayerAt(Player).SectorAt(SectorX, SectorY).Objs;
+    for (std::size_t i = static_cast<std::size_t>(SectorIndex) + 1; i < objs.size(); ++i)
+        if (TRegisteredObject* o = objs[i]) return o;
+    return nullptr;
 }
 
 void TRegisteredObject::Register() {
     TPlayer& owner = Game->PlayerAt(Player);
     auto& list = owner.SectorAt(SectorX, SectorY);
-    SectorIndex = checked::narrow<std::int32_t>(list.size());
-    list.push_back(this);
+    auto& objs = list.Objs;
+    // Full and at least half left over: compacting in place is cheaper than growing, and
+    // happens at most once per half an array of registrations.
+    if (objs.size() == objs.capacity() &&
+        2 * static_cast<std::size_t>(list.Begin + list.Holes) >= objs.size())
+        Compact(list);
+    const auto index = checked::narrow<std::int32_t>(objs.size());
+    // Room first, so that a failing allocation leaves the list as it was.
+    const std::size_t need = objs.size() + 1;
+    if (objs.capacity() < need) objs.reserve(2 * need);
+    if (list.Xs.capacity() < need) list.Xs.reserve(2 * need);
+    if (list.Ys.capacity() < need) list.Ys.reserve(2 * need);
+    objs.push_back(this);
+    list.Xs.push_back(X);
+    list.Ys.push_back(Y);
+    SectorIndex = index;
     ++owner.RegisteredCount;
 }
 
 void TRegisteredObject::Unregister() {
     if (SectorIndex < 0) return;
+    if (Game->LastFound == this) Game->LastFound = nullptr;
     TPlayer& owner = Game->PlayerAt(Player);
     auto& list = owner.SectorAt(SectorX, SectorY);
+    auto& objs = list.Objs;
     const auto i = static_cast<std::size_t>(SectorIndex);
-    if (i >= list.size() || list[i] != this) throw ERangeError();
-    list.erase(list.begin() + SectorIndex);
-    for (std::size_t j = i; j < list.size(); ++j)
-        list[j]->SectorIndex = static_cast<std::int32_t>(j);
+    if (i >= objs.size() || objs[i] != this) throw ERangeError();
+    objs[i] = nullptr;
+    list.Xs[i] = EmptySlotPosition;
+    list.Ys[i] = EmptySlotPosition;
+    ++list.Holes;
+    // Neither end stays empty: off the tail, Begin moves on; off the head, the array shrinks.
+    while (static_cast<std::size_t>(list.Begin) < objs.size() &&
+           !objs[static_cast<std::size_t>(list.Begin)]) {
+        ++list.Begin;
+        --list.Holes;
+    }
+    while (objs.size() > static_cast<std::size_t>(list.Begin) && !objs.back()) {
+        objs.pop_back();
+        list.Xs.pop_back();
+        list.Ys.pop_back();
+        --list.Holes;
+    }
+    if (static_cast<std::size_t>(list.Begin) == objs.size()) {
+        objs.clear();
+        list.Xs.clear();
+        list.Ys.clear();
+        list.Begin = 0;
+    } else if (2 * static_cast<std::size_t>(list.Holes) > objs.size() - list.Begin) {
+        Compact(list);  // mostly empty slots: a walk along the list would step over them
+    }
     SectorIndex = -1;
     --owner.RegisteredCount;
 }
@@ -62,9 +129,11 @@ void TRegisteredObject::DoMove() {
 }
 
 bool TPlayer::NextInSectors(TRegisteredObject*& Obj, const TSectorRect& Rect) {
-    if (Obj && Obj->SectorIndex > 0) {
-        Obj = SectorAt(Obj->SectorX, Obj->SectorY)[Obj->SectorIndex - 1];
-        return true;
+    if (Obj) {
+        if (TRegisteredObject* next = Obj->NextInSector()) {
+            Obj = next;
+            return true;
+        }
     }
     std::int32_t column, row;
     if (Obj) {
@@ -102,7 +171,10 @@ bool TGame::NextInSectors(TRegisteredObject*& Obj, const TSectorRect& Rect, std:
         }
         ++next;
     }
-    if (!result) Obj = nullptr;
+    if (result)
+        LastFound = Obj;
+    else
+        Obj = nullptr;
     return result;
 }
 
@@ -122,11 +194,69 @@ bool SectorRectOf(const TGame& g, double x1, double y1, double x2, double y2, TS
     return r.Left <= r.Right && r.Top <= r.Bottom;
 }
 
+// Two lanes of doubles: the same IEEE operations as one at a time, two per instruction where
+// the machine has them (SSE2, NEON).
+typedef float Float2 __attribute__((vector_size(8)));
+typedef double Double2 __attribute__((vector_size(16)));
+typedef std::int64_t Mask2 __attribute__((vector_size(16)));
+
+// The first object from slot From down to the list's tail whose copied position lies within the
+// circle (an empty slot's NaN fails the test).
+inline bool FindInSlots(const TPlayer::TSectorList& list, std::int32_t From, double X, double Y,
+                        double R2, TRegisteredObject*& Obj) {
+    const float* xs = list.Xs.data();
+    const float* ys = list.Ys.data();
+    const Double2 x2 = {X, X}, y2 = {Y, Y}, r2 = {R2, R2};
+    std::int32_t i = From;
+    // Slots i - 3 .. i at once; the highest slot that passes comes first in list order.
+    for (; i - 3 >= list.Begin; i -= 4) {
+        Float2 xl, yl, xh, yh;
+        std::memcpy(&xl, xs + i - 3, sizeof xl);
+        std::memcpy(&yl, ys + i - 3, sizeof yl);
+        std::memcpy(&xh, xs + i - 1, sizeof xh);
+        std::memcpy(&yh, ys + i - 1, sizeof yh);
+        const Double2 dxl = __builtin_convertvector(xl, Double2) - x2;
+        const Double2 dyl = __builtin_convertvector(yl, Double2) - y2;
+        const Double2 dxh = __builtin_convertvector(xh, Double2) - x2;
+        const Double2 dyh = __builtin_convertvector(yh, Double2) - y2;
+        const Mask2 low = dxl * dxl + dyl * dyl <= r2;
+        const Mask2 high = dxh * dxh + dyh * dyh <= r2;
+        const Mask2 any = low | high;
+        if (!(any[0] | any[1])) continue;
+        const std::int64_t in[4] = {low[0], low[1], high[0], high[1]};
+        for (int lane = 3; lane >= 0; --lane) {
+            if (in[lane]) {
+                Obj = list.Objs[static_cast<std::size_t>(i - 3 + lane)];
+                return true;
+            }
+        }
+    }
+    for (; i >= list.Begin; --i) {
+        const double dx = xs[i] - X;
+        const double dy = ys[i] - Y;
+        if (dx * dx + dy * dy <= R2) {
+            Obj = list.Objs[static_cast<std::size_t>(i)];
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 bool TGame::FindInCircle(TRegisteredObject*& Obj, std::uint16_t Mask, double X, double Y,
                          double R) {
     const double r2 = R * R;
+    // The slots' copies of the positions stand for the objects. An object is listed with its
+    // position, and a listed object moves before its next registration only when the caller
+    // of a query moves an object it was given: the last one given, or the one passed back to
+    // go on from. Both copies are taken again here.
+    for (TRegisteredObject* o : {LastFound, Obj != LastFound ? Obj : nullptr}) {
+        if (!o || o->SectorIndex < 0) continue;
+        TPlayer::TSectorList& list = PlayerAt(o->Player).SectorAt(o->SectorX, o->SectorY);
+        list.Xs[static_cast<std::size_t>(o->SectorIndex)] = o->X;
+        list.Ys[static_cast<std::size_t>(o->SectorIndex)] = o->Y;
+    }
     // The hottest loop of a tick: separation and firing call it for every unit. The rectangle
     // is the same as long as the centre and radius are, so it is computed once for them.
     CircleCache& c = LastCircle;
@@ -138,28 +268,60 @@ bool TGame::FindInCircle(TRegisteredObject*& Obj, std::uint16_t Mask, double X, 
         Obj = nullptr;
         return false;
     }
+    // TGame::NextInSectors and TPlayer::NextInSectors, step for step, on the slots: the rest
+    // of the list the object passed back came from, the rest of its player's grid, then the
+    // grids of the masked players after it, each from the rectangle's first cell.
+    const TSectorRect& rect = c.Rect;
+    std::int32_t player = 0;
+    TPlayer* grid = nullptr;
+    std::int32_t column = rect.Left, row = rect.Top;
+    if (Obj) {
+        player = Obj->Player;
+        grid = &PlayerAt(player);
+        column = Obj->SectorX + 1;
+        row = Obj->SectorY;
+        if (Obj->SectorIndex >= 0) {
+            const TPlayer::TSectorList& list = grid->SectorAt(Obj->SectorX, Obj->SectorY);
+            if (FindInSlots(list, Obj->SectorIndex - 1, X, Y, r2, Obj)) {
+                LastFound = Obj;
+                return true;
+            }
+        }
+    }
     for (;;) {
-        if (Obj && Obj->SectorIndex > 0) {
-            // The rest of this list, towards its tail, straight from the array.
-            TRegisteredObject* const* items =
-                PlayerAt(Obj->Player).SectorAt(Obj->SectorX, Obj->SectorY).data();
-            for (std::int32_t i = Obj->SectorIndex - 1; i >= 0; --i) {
-                TRegisteredObject* o = items[i];
-                if (i >= 6) __builtin_prefetch(&items[i - 6]->X);  // a few objects ahead
-                const double dx = o->X - X;
-                const double dy = o->Y - Y;
-                if (dx * dx + dy * dy <= r2) {
-                    Obj = o;
+        if (grid) {
+            for (;;) {
+                // The row test follows the read, so the scan reads one cell of the row below
+                // the rectangle; the grid's spare row keeps that read inside the grid.
+                const TPlayer::TSectorList* list;
+                do {
+                    if (column > rect.Right) {
+                        column = rect.Left;
+                        ++row;
+                    }
+                    list = &grid->SectorAt(column, row);
+                    ++column;
+                } while (list->Objs.empty() && row <= rect.Bottom);
+                if (list->Objs.empty()) break;
+                const auto head = static_cast<std::int32_t>(list->Objs.size()) - 1;
+                if (FindInSlots(*list, head, X, Y, r2, Obj)) {
+                    LastFound = Obj;
                     return true;
                 }
             }
-            Obj = items[0];
+            ++player;
         }
-        if (!NextInSectors(Obj, c.Rect, Mask)) return false;
-        const double dx = Obj->X - X;
-        const double dy = Obj->Y - Y;
-        if (dx * dx + dy * dy <= r2) return true;
+        // The next masked player with anything listed.
+        while (player <= PlayerCount &&
+               !(player < 16 && (Mask >> player) & 1u && PlayerAt(player).RegisteredCount > 0))
+            ++player;
+        if (player > PlayerCount) break;
+        grid = &PlayerAt(player);
+        column = rect.Left;
+        row = rect.Top;
     }
+    Obj = nullptr;
+    return false;
 }
 
 bool TGame::FindInRect(TRegisteredObject*& Obj, std::uint16_t Mask, double X1, double Y1, double X2,
@@ -174,7 +336,10 @@ bool TGame::FindInRect(TRegisteredObject*& Obj, std::uint16_t Mask, double X1, d
     while (NextInSectors(Obj, rect, Mask)) {
         const double x = Obj->X;
         const double y = Obj->Y;
-        if (X1 <= x && x <= X2 && Y1 <= y && y <= Y2) return true;
+        if (X1 <= x && x <= X2 && Y1 <= y && y <= Y2) {
+            LastFound = Obj;
+            return true;
+        }
     }
     return false;
 }
