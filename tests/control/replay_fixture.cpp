@@ -3,6 +3,8 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 
 #include "control/replay_start.h"
 #include "control/shell_hooks.h"
@@ -147,6 +149,16 @@ TDataSandbox::~TDataSandbox() {
 
 std::filesystem::path TDataSandbox::ReplayPath() const {
     return ResolveDataFile(ReplayFileName);
+}
+
+Bytes ReadAll(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteAll(const std::filesystem::path& p, const Bytes& b) {
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
 }
 
 }  // namespace vxcontrol

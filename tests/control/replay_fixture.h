@@ -62,4 +62,11 @@ private:
     std::filesystem::path Root;
 };
 
+using Bytes = std::vector<std::uint8_t>;
+
+// A whole file's bytes; empty when it cannot be read.
+Bytes ReadAll(const std::filesystem::path& p);
+// Replaces the file with exactly these bytes.
+void WriteAll(const std::filesystem::path& p, const Bytes& b);
+
 }  // namespace vxcontrol
