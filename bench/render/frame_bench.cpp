@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QWindow>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 
 #include "engine/game/engine_game.h"
@@ -15,7 +16,9 @@
 #include "engine/game/view_state.h"
 #include "engine/render/fog_display.h"
 #include "engine/render/frame.h"
+#include "engine/render/layers.h"
 #include "engine/render/render_context.h"
+#include "engine/render/views.h"
 #include "foundation/data_folders.h"
 #include "foundation/eventlog.h"
 #include "foundation/random.h"
@@ -94,6 +97,88 @@ void BM_Frame(benchmark::State& state) {
 BENCHMARK(BM_Frame)
     ->ArgNames({"players", "detail"})
     ->ArgsProduct({{4, 15}, {0, 1, 2}})
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+// One step of the normal-detail frame of 4 players alone, each finished before the clock stops,
+// to show which of them dominate the whole frame's time.
+void BM_FrameStep(benchmark::State& state) {
+    Stage* stage = TheStage();
+    if (!stage->ok) {
+        state.SkipWithError("needs an X display");
+        return;
+    }
+    InitSettings("normal");
+    auto g = StartedGame(4);
+    ::Game = g.get();
+    CameraPitch = 30;
+    CameraDistance = 12;
+    DrawGameFrame();
+    DrawGameFrame();
+    const auto sceneView = [] {
+        SetupSceneView();
+        glDepthMask(GL_TRUE);
+    };
+    const auto overlay = [] {
+        SetupSceneView();
+        SetupOverlayView();
+        glEnable(GL_BLEND);
+    };
+    const auto sprites = [&g] {
+        g->Engine->Draw();
+        glDepthMask(GL_FALSE);
+        g->Engine->AlphaDraw();
+    };
+    struct Step {
+        const char* name;
+        std::function<void()> setup, draw;
+    };
+    const Step steps[] = {
+        {"clear", [] {}, ClearScreen},
+        {"background", sceneView, DrawBackground},
+        {"grid",
+         [] {
+             SetupSceneView();
+             glDisable(GL_DEPTH_TEST);
+         },
+         DrawGrid},
+        {"sprites", sceneView, sprites},
+        {"fog layer",
+         [] {
+             SetupSceneView();
+             glDepthMask(GL_FALSE);
+         },
+         DrawFogLayer},
+        {"minimap", overlay, DrawMinimap},
+        {"panel",
+         [] {
+             SetupSceneView();
+             SetupOverlayView();
+         },
+         DrawInterfacePanel},
+        {"markers", overlay, DrawMinimapMarkers},
+        {"fog update", [] {}, UpdateFogTexture},
+        {"present", [] {}, PresentFrame},
+    };
+    const Step& step = steps[state.range(0)];
+    state.SetLabel(step.name);
+    for (auto _ : state) {
+        state.PauseTiming();
+        step.setup();
+        glFinish();
+        state.ResumeTiming();
+        step.draw();
+        glFinish();
+    }
+    glEnable(GL_DEPTH_TEST);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    ::Game = nullptr;
+    DoneSettings();
+}
+BENCHMARK(BM_FrameStep)
+    ->DenseRange(0, 9)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);

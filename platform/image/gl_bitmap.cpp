@@ -2,6 +2,7 @@
 
 #include <GL/glext.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -144,9 +145,47 @@ void TglBitmap2D::SetWrap(GLenum s, GLenum t, GLenum r) const {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_R, static_cast<GLint>(r));
 }
 
+void HalveAlpha(const std::uint8_t* src, int width, int height, std::uint8_t* dst) {
+    const int w = std::max(1, width / 2), h = std::max(1, height / 2);
+    // A side of one texel is averaged along the other side only.
+    const int dx = width > 1 ? 1 : 0;
+    const std::size_t dy = height > 1 ? static_cast<std::size_t>(width) : 0;
+    for (int y = 0; y < h; ++y) {
+        const std::uint8_t* row = src + static_cast<std::size_t>(y) * (dy ? 2 * dy : width);
+        for (int x = 0; x < w; ++x) {
+            const std::uint8_t* p = row + static_cast<std::size_t>(x) * (dx ? 2 : 1);
+            const unsigned sum = unsigned{p[0]} + p[dx] + p[dy] + p[dy + dx];
+            *dst++ = static_cast<std::uint8_t>((sum + 2) / 4);
+        }
+    }
+}
+
 void GenAlphaTexture(const TAlphaImage& image, GLuint& texture, bool testTextureSize) {
     if (testTextureSize) CheckTextureSize(image.Width(), image.Height(), QueryTextureLimits());
     if (!texture || !glIsTexture(texture)) glGenTextures(1, &texture);
     glBindTexture(GL_TEXTURE_2D, texture);
-    UploadWithMipmaps(GL_ALPHA8, image.Width(), image.Height(), GL_ALPHA, image.Data());
+    // The chain is built here rather than by the implementation: a software renderer draws each
+    // generated level as a separate pass, which costs more than the whole box filter.
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexParameteri(GL_TEXTURE_2D, GL_GENERATE_MIPMAP, GL_FALSE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    int width = image.Width(), height = image.Height();
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_ALPHA8, width, height, 0, GL_ALPHA, GL_UNSIGNED_BYTE,
+                 image.Data());
+    // Two halves of the scratch space take turns as source and target; kept between uploads.
+    static std::vector<std::uint8_t> scratch;
+    const std::size_t half = static_cast<std::size_t>(std::max(1, width / 2)) *
+                             static_cast<std::size_t>(std::max(1, height / 2));
+    if (scratch.size() < 2 * half) scratch.resize(2 * half);
+    const std::uint8_t* src = image.Data();
+    for (int level = 1; width > 1 || height > 1; ++level) {
+        std::uint8_t* dst = scratch.data() + (level % 2 ? 0 : half);
+        HalveAlpha(src, width, height, dst);
+        width = std::max(1, width / 2);
+        height = std::max(1, height / 2);
+        glTexImage2D(GL_TEXTURE_2D, level, GL_ALPHA8, width, height, 0, GL_ALPHA, GL_UNSIGNED_BYTE,
+                     dst);
+        src = dst;
+    }
 }

@@ -66,3 +66,6 @@ void CheckTextureSize(int width, int height, const TTextureLimits& limits);
 // (without the wrap modes, which the caller sets), into `texture` when it is a texture name
 // already, else into a new one, and leaves it bound. The image keeps its texels.
 void GenAlphaTexture(const TAlphaImage& image, GLuint& texture, bool testTextureSize = true);
+// One mipmap level of an alpha image: each texel of the half-size `dst` (sides rounded down, at
+// least 1) the rounded mean of its 2 x 2 (or, beside a side of 1, 2) source texels.
+void HalveAlpha(const std::uint8_t* src, int width, int height, std::uint8_t* dst);

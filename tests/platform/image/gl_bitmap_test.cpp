@@ -144,4 +144,40 @@ TEST_F(GlBitmapTest, AlphaOnlyImageUploadsItsRowsAndKeepsThem) {
     glDeleteTextures(1, &tex);
 }
 
+TEST_F(GlBitmapTest, AlphaImageMipmapsAreBoxFilteredDownToOneTexel) {
+    TAlphaImage fog(4, 2, 0);
+    fog.KeepPixelData = true;
+    const std::uint8_t texels[] = {255, 0, 10, 20, 0, 0, 30, 41};
+    std::copy(std::begin(texels), std::end(texels), fog.Data());
+    GLuint tex = 0;
+    GenAlphaTexture(fog, tex);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    const auto level = [](int n, int w, int h) {
+        GLint lw = 0, lh = 0;
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, n, GL_TEXTURE_WIDTH, &lw);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, n, GL_TEXTURE_HEIGHT, &lh);
+        EXPECT_EQ(lw, w) << n;
+        EXPECT_EQ(lh, h) << n;
+        std::vector<std::uint8_t> a(static_cast<std::size_t>(w * h));
+        glGetTexImage(GL_TEXTURE_2D, n, GL_ALPHA, GL_UNSIGNED_BYTE, a.data());
+        return a;
+    };
+    // 255 / 4 rounds to 64; (10 + 20 + 30 + 41) / 4 = 25.25; then the 1 x 1 of (64 + 25) / 2.
+    EXPECT_EQ(level(1, 2, 1), (std::vector<std::uint8_t>{64, 25}));
+    EXPECT_EQ(level(2, 1, 1), (std::vector<std::uint8_t>{45}));
+    GLint beyond = -1;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 3, GL_TEXTURE_WIDTH, &beyond);
+    EXPECT_EQ(beyond, 0) << "the chain ends at one texel";
+
+    // A tall image: the single column is averaged down its length only.
+    TAlphaImage column(1, 4, 0);
+    column.Row(0)[0] = 100, column.Row(1)[0] = 200, column.Row(2)[0] = 0, column.Row(3)[0] = 3;
+    std::uint8_t half[2] = {};
+    HalveAlpha(column.Data(), 1, 4, half);
+    EXPECT_EQ(half[0], 150);
+    EXPECT_EQ(half[1], 2);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    glDeleteTextures(1, &tex);
+}
+
 }  // namespace
