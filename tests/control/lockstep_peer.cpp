@@ -9,8 +9,6 @@
 // PROGDIR/result.txt: "frames N", "checksum C" and any error the game window reported
 // ("error TEXT (step STEP) at FRAME"). A joiner given DESYNC_AT nudges one of its units before that
 // frame, so its state differs from the host's from there on.
-#include <dlfcn.h>
-#include <link.h>
 
 #include <QApplication>
 #include <QMessageBox>
@@ -32,6 +30,7 @@
 #include "shell/game_window.h"
 #include "shell/interface_lobby.h"
 #include "shell/shell_hooks_install.h"
+#include "tests/platform/image/gl_driver_pin.h"
 
 namespace {
 
@@ -105,20 +104,6 @@ void IssueSome(std::mt19937& gen) {
     Controller->IssueCommand(c);
 }
 
-// Mesa's driver keeps a few allocations for the process's life and is unloaded at exit, where
-// LeakSanitizer would see them from an unknown module: keep it loaded, and name it below.
-void PinDriverLibraries() {
-    dl_iterate_phdr(
-        [](dl_phdr_info* info, std::size_t, void*) {
-            const char* name = info->dlpi_name;
-            if (name && (std::strstr(name, "/dri/") || std::strstr(name, "libLLVM") ||
-                         std::strstr(name, "mesa") || std::strstr(name, "libglapi")))
-                dlopen(name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-            return 0;
-        },
-        nullptr);
-}
-
 }  // namespace
 
 // Leaks of the display's libraries, not of ours: the GL driver, Qt's per-thread current context
@@ -179,7 +164,7 @@ int main(int argc, char** argv) {
         startWhenReady.start(20);
     }
     const int rc = app.exec();
-    PinDriverLibraries();
+    gltest::PinDriverLibraries();
     delete Controller;
     Controller = nullptr;
     FreeLobby();

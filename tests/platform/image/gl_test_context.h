@@ -7,10 +7,9 @@
 #include <QWindow>
 #include <memory>
 
-namespace gltest {
+#include "tests/platform/image/gl_driver_pin.h"
 
-// Keeps the loaded OpenGL driver in memory until exit (gl_driver_pin.cpp).
-void PinDriverLibraries();
+namespace gltest {
 
 class Context {
 public:
