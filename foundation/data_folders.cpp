@@ -176,3 +176,7 @@ std::string ResolveDataFile(const std::string& name) {
     }
     return UserFilePathFor(parts);
 }
+
+std::optional<std::string> FindSubfolder(const std::string& folder, const std::string& name) {
+    return FindEntry(folder, name, true);
+}

@@ -1,5 +1,6 @@
 #pragma once
 // The user folder (searched first, written to) and the shipped data folder beside the program.
+#include <optional>
 #include <string>
 
 // Full paths ending in '/', fixed by InitDataFolders and cleared by DoneDataFolders.
@@ -17,3 +18,7 @@ void DoneDataFolders();
 // before the data folder, image substitutes for ".img" names, otherwise into the user folder.
 // Every component matches regardless of letter case. Raises "Invalid Filename" for "..".
 std::string ResolveDataFile(const std::string& name);
+
+// The subfolder of `folder` named `name` regardless of letter case, with its actual spelling: the
+// exact spelling when it exists, else the first other spelling in byte order.
+std::optional<std::string> FindSubfolder(const std::string& folder, const std::string& name);

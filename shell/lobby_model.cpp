@@ -4,6 +4,8 @@
 #include <optional>
 #include <system_error>
 
+#include "foundation/data_folders.h"
+
 namespace lobby {
 namespace {
 
@@ -23,23 +25,6 @@ bool EndsWithIgnoringCase(const std::string& s, const std::string& lowerSuffix) 
            Lower(s.substr(s.size() - lowerSuffix.size())) == lowerSuffix;
 }
 
-// The folder's "Maps" subfolder with its actual spelling. An exact match wins; among spellings
-// that differ only in case the first in byte order, as data-file names are resolved.
-std::optional<fs::path> MapsFolder(const fs::path& folder) {
-    std::error_code ec;
-    if (fs::is_directory(folder / "Maps", ec)) return folder / "Maps";
-    std::optional<std::string> best;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        std::error_code kindError;
-        if (Lower(name) == "maps" && (!best || name < *best) &&
-            fs::is_directory(it->path(), kindError))
-            best = name;
-    }
-    if (!best) return std::nullopt;
-    return folder / *best;
-}
-
 }  // namespace
 
 std::string MapEntryName(const std::string& fileName) {
@@ -48,10 +33,11 @@ std::string MapEntryName(const std::string& fileName) {
 
 std::vector<std::string> FolderMapEntries(const fs::path& folder) {
     std::vector<std::string> files;
-    const std::optional<fs::path> maps = MapsFolder(folder);
+    // The "Maps" subfolder in whatever case it is spelled, as data-file names are resolved.
+    const std::optional<std::string> maps = FindSubfolder(folder.string(), "Maps");
     if (!maps) return {};
     std::error_code ec;
-    for (fs::directory_iterator it(*maps, ec), end; !ec && it != end; it.increment(ec)) {
+    for (fs::directory_iterator it(folder / *maps, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
         std::error_code kindError;
         // A link counts as what it points to; a dangling one is no file.
