@@ -39,9 +39,8 @@ public:
     std::string ClassName() const override { return "TGameObject"; }
     virtual void InitDefaults() {}
     virtual bool IsVisibleTo(std::uint8_t APlayer);
-
-protected:
-    // The cell value of Floor(X), Floor(Y) in that player's grid; range error off the grid.
+    // The cell value of Floor(X), Floor(Y) in that player's grid, the nearest edge cell for a
+    // position off the grid; range error for an unknown player.
     std::uint16_t CellVisibility(std::uint8_t APlayer) const;
 };
 

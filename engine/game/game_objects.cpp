@@ -1,5 +1,6 @@
 // The two base classes of the world's objects: owner, size, draw-area and visibility tests,
 // depth key; and the game-wide Id with the selection flag.
+#include <cmath>
 #include <cstdint>
 
 #include "engine/game/draw_hooks.h"
@@ -21,8 +22,22 @@ float TGameObject::GetAlphaZPos() {
     return Transform(ModelViewMatrix, {X, Y, Z, 1.0f}).Z;
 }
 
+namespace {
+
+// The grid cell of a coordinate, kept on the grid: a moon's push or a neighbour's separation can
+// leave an object just off the map until its next move, and drawing it must not end the game.
+// NaN reads cell 0. Only drawing asks, so the simulation is the same either way.
+std::int32_t GridCell(float v, std::int32_t last) {
+    const double cell = std::floor(static_cast<double>(v));
+    if (!(cell > 0)) return 0;
+    return cell < last ? static_cast<std::int32_t>(cell) : last;
+}
+
+}  // namespace
+
 std::uint16_t TGameObject::CellVisibility(std::uint8_t APlayer) const {
-    return Game->PlayerAt(APlayer).VisibilityAt(FloorToInt32(X), FloorToInt32(Y));
+    return Game->PlayerAt(APlayer).VisibilityAt(GridCell(X, Game->Width),
+                                                GridCell(Y, Game->Height));
 }
 
 bool TGameObject::IsVisibleTo(std::uint8_t APlayer) {

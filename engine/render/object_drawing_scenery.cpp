@@ -4,7 +4,6 @@
 #include <numbers>
 
 #include "engine/game/engine_game.h"
-#include "engine/game/sim_math.h"
 #include "engine/render/object_drawing.h"
 #include "engine/render/primitives.h"
 #include "engine/render/render_context.h"
@@ -14,7 +13,7 @@ namespace {
 
 // The local player's cell under the object is explored but not in sight now.
 bool OnlyExplored(const TGameObject& Obj) {
-    return Obj.Game->LocalPlayerState->VisibilityAt(FloorToInt32(Obj.X), FloorToInt32(Obj.Y)) == 1;
+    return Obj.CellVisibility(Obj.Game->LocalPlayer) == 1;
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include "engine/game/view_state.h"
 #include "foundation/eventlog.h"
 #include "game_fixture.h"
@@ -127,11 +130,18 @@ TEST(GameObjects, DrawAreaWidenedByRadiusThenVisibility) {
     u->X = 12;
     w.g().Players[1]->VisibilityAt(12, 10) = 1;  // explored only
     EXPECT_FALSE(u->InDrawArea());
-    // Off the grid is the range error, not a stray read.
-    u->X = -1;
-    EXPECT_THROW(u->IsVisibleTo(1), ERangeError);
-    u->X = 21;
-    EXPECT_THROW(u->IsVisibleTo(1), ERangeError);
+    // Off the grid reads the nearest edge cell, never a stray read; an unknown player is the
+    // range error.
+    w.g().Players[1]->VisibilityAt(0, 10) = 2;
+    w.g().Players[1]->VisibilityAt(20, 10) = 1;
+    for (float x : {-1.0f, -1e30f, std::nanf("")}) {
+        u->X = x;
+        EXPECT_TRUE(u->IsVisibleTo(1)) << x;
+    }
+    for (float x : {21.0f, 1e30f, std::numeric_limits<float>::infinity()}) {
+        u->X = x;
+        EXPECT_FALSE(u->IsVisibleTo(1)) << x;
+    }
     EXPECT_THROW(u->IsVisibleTo(2), ERangeError);
 }
 
