@@ -154,7 +154,10 @@ void TTcpController::AddCommand(const TCommand& Cmd, TCustomWinSocket* From) {
     }
     if (Cmd.Kind == cmdNone) return;  // a heartbeat never enters a frame
     if (CurrentFrame.Count == 255) {
-        Log("Network", 4, "Too many Commands");
+        if (From)
+            PeerLog(From, "Too many Commands");
+        else
+            Log("Network", 4, "Too many Commands");
         return;
     }
     CurrentFrame.Commands.push_back(Cmd);
@@ -269,12 +272,22 @@ void TTcpController::ReceivePacket(TNetworkadapter*, TPointerStream& Stream,
                 ReceiveReady(Client);
                 break;
             default:
-                Log("Network", 4, "Unrecognized Packettype");
+                PeerLog(Client, "Unrecognized Packettype");
                 break;
         }
     } catch (...) {
-        VX_SHELL_HOOK(AddLobbyMessage, std::string("Packet-Error"));
+        PeerLobbyMessage(Client, "Packet-Error");
     }
+}
+
+void TTcpController::PeerLog(TCustomWinSocket* From, const std::string& Msg) {
+    const std::string line = PeerLines.Next(From, Msg);
+    if (!line.empty()) Log("Network", 4, line);
+}
+
+void TTcpController::PeerLobbyMessage(TCustomWinSocket* From, const std::string& Line) {
+    const std::string line = PeerLines.Next(From, Line);
+    if (!line.empty()) VX_SHELL_HOOK(AddLobbyMessage, line);
 }
 
 void TTcpController::ReceiveCommand(const TCommand& Cmd, TCustomWinSocket* Client) {
@@ -405,6 +418,7 @@ void TTcpController::PlayerJoined(TNetworkadapter*, TCustomWinSocket* Client) {
 void TTcpController::PlayerLeft(TNetworkadapter*, TCustomWinSocket* Client) {
     // The connection object goes away with this: a later one may get its address.
     std::erase_if(Started, [&](const TStarted& s) { return s.Connection == Client; });
+    PeerLines.Forget(Client);
     auto it = std::find_if(Players.begin(), Players.end(), [&](const engine_network::TPlayer& p) {
         return p.Connection == Client;
     });

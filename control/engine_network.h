@@ -19,6 +19,7 @@
 
 #include "control/engine_gamecontrol.h"
 #include "control/network_adapter.h"
+#include "control/repeated_lines.h"
 #include "engine/game/engine_command.h"
 
 enum TPacketType : std::uint8_t { ptCommand = 0, ptFrameData = 1, ptGameStart = 2, ptReady = 3 };
@@ -132,4 +133,8 @@ private:
     bool InFrameWait = false;           // a joiner's tick is waiting for its next frame
     bool StartPending = false;          // a start record came inside that wait
     std::unique_ptr<QObject> Events;    // context of the deferred start
+    // Lobby and log lines that a connection's packets cause, bounded per connection.
+    TRepeatedLines PeerLines;
+    void PeerLog(TCustomWinSocket* From, const std::string& Msg);
+    void PeerLobbyMessage(TCustomWinSocket* From, const std::string& Line);
 };

@@ -4,6 +4,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 #include "control/lan_servers.h"
@@ -39,6 +40,10 @@ void TNetworkadapter::DeliverPacket(const std::uint8_t* Data, std::int32_t Size,
             if (Client) Disconnect(Client);
             return;
         }
+        if (!RelayFits(Size, Client)) {
+            if (Client) Disconnect(Client);
+            return;
+        }
         Send(Data, Size, nullptr);
     }
     PacketStream.SetPointer(Data, static_cast<std::size_t>(Size));
@@ -46,7 +51,26 @@ void TNetworkadapter::DeliverPacket(const std::uint8_t* Data, std::int32_t Size,
     if (OnReceive) OnReceive(this, PacketStream, Client, Size, Data);
 }
 
+// --- TReceiveBudget
+
+bool TReceiveBudget::Take(std::int64_t NowMs, std::size_t WireBytes) {
+    if (LastMs >= 0 && NowMs > LastMs) {
+        const double s = static_cast<double>(NowMs - LastMs) / 1000.0;
+        Packets = std::min(PacketBurst, Packets + s * PacketsPerSecond);
+        Bytes = std::min(ByteBurst, Bytes + s * BytesPerSecond);
+    }
+    if (LastMs < NowMs) LastMs = NowMs;
+    Packets -= 1;
+    Bytes -= static_cast<double>(WireBytes);
+    return Packets >= 0 && Bytes >= 0;
+}
+
 // --- TTcpAdapter
+
+std::int64_t TTcpAdapter::NowMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
 
 TTcpAdapter::TTcpAdapter() : Context(std::make_unique<QObject>()) {}
 
@@ -166,6 +190,11 @@ void TTcpAdapter::ServerClientConnect() {
     while (ServerSocket && ServerSocket->hasPendingConnections()) {
         QTcpSocket* c = ServerSocket->nextPendingConnection();
         if (!c) break;
+        if (Clients.size() >= MaxClients) {
+            c->abort();
+            c->deleteLater();
+            continue;
+        }
         c->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         // One read event relays at most this much before the loop flushes the output again.
         c->setReadBufferSize(256 * 1024);
@@ -186,6 +215,11 @@ void TTcpAdapter::ServerClientConnect() {
                          });
         auto entry = std::make_shared<TClientConnection>();
         entry->Socket = c;
+        entry->OutputProgressMs = NowMs();
+        QObject::connect(c, &QTcpSocket::bytesWritten, ctx,
+                         [weak = std::weak_ptr<TClientConnection>(entry)](qint64) {
+                             if (auto e = weak.lock()) e->OutputProgressMs = NowMs();
+                         });
         Clients.push_back(entry);
         if (OnClientJoin) OnClientJoin(this, c);
     }
@@ -256,10 +290,16 @@ void TTcpAdapter::ExtractPackets(TClientConnection& Connection) {
         }
     } compact{Connection, consumed};
     std::vector<std::uint8_t> packet;
+    const bool budgeted = IsServer && Connection.Socket;
     while (Connection.Open && Connection.Buffer.size() - consumed >= 2) {
         const std::uint8_t* head = Connection.Buffer.data() + consumed;
         const std::size_t l = head[0] | (std::size_t{head[1]} << 8);
         if (Connection.Buffer.size() - consumed < l + 2) break;
+        if (budgeted && !Connection.Budget.Take(NowMs(), l + 2)) {
+            // A flood is paid for by its sender: its connection ends, its packets go nowhere.
+            CloseClient(Connection.Socket);
+            break;
+        }
         packet.assign(head + 2, head + 2 + l);
         consumed += l + 2;
         DeliverPacket(packet.data(), static_cast<std::int32_t>(l), Connection.Socket);
@@ -275,21 +315,30 @@ void TTcpAdapter::Send(const void* Data, std::int32_t Size, TCustomWinSocket* Cl
     if (Size > 0) std::memcpy(SendBuffer.data() + 2, Data, static_cast<std::size_t>(Size));
 
     std::vector<TCustomWinSocket*> stuck;
-    auto sendTo = [&](TCustomWinSocket* c) {
+    auto sendTo = [&](TCustomWinSocket* c, TClientConnection* entry) {
         if (c->state() != QAbstractSocket::ConnectedState) return;
+        if (entry && c->bytesToWrite() == 0) entry->OutputProgressMs = NowMs();
         c->write(reinterpret_cast<const char*>(SendBuffer.data()),
                  static_cast<qint64>(SendBuffer.size()));
         if (c->bytesToWrite() > MaxPendingOutput) stuck.push_back(c);
     };
     if (IsServer) {
         if (Client) {
-            if (EntryOf(Client)) sendTo(Client);
+            if (auto entry = EntryOf(Client)) sendTo(Client, entry.get());
         } else {
             for (const auto& entry : Clients)
-                if (entry->Open) sendTo(entry->Socket);
+                if (entry->Open) sendTo(entry->Socket, entry.get());
+        }
+        // Over the bound for all connections together: the one holding the most goes.
+        if (stuck.empty() && TotalPendingOutput() > MaxTotalPendingOutput) {
+            TCustomWinSocket* most = nullptr;
+            for (const auto& entry : Clients)
+                if (!most || entry->Socket->bytesToWrite() > most->bytesToWrite())
+                    most = entry->Socket;
+            if (most) stuck.push_back(most);
         }
     } else if (ServerConnection && (!Client || Client == ServerConnection)) {
-        sendTo(ServerConnection);
+        sendTo(ServerConnection, nullptr);
     }
     // A peer that stopped reading: its connection ends, everyone else got the packet.
     for (TCustomWinSocket* c : stuck) {
@@ -298,6 +347,43 @@ void TTcpAdapter::Send(const void* Data, std::int32_t Size, TCustomWinSocket* Cl
         else if (ServerConnection == c)
             Disconnect(nullptr);
     }
+}
+
+std::int64_t TTcpAdapter::TotalPendingOutput() const {
+    std::int64_t total = 0;
+    for (const auto& entry : Clients)
+        if (entry->Open) total += entry->Socket->bytesToWrite();
+    return total;
+}
+
+void TTcpAdapter::DropStuckClients(TCustomWinSocket* Except) {
+    const std::int64_t now = NowMs();
+    std::vector<TCustomWinSocket*> stuck;
+    for (const auto& entry : Clients)
+        if (entry->Open && entry->Socket != Except && entry->Socket->bytesToWrite() > 0 &&
+            now - entry->OutputProgressMs > StuckOutputMs)
+            stuck.push_back(entry->Socket);
+    for (TCustomWinSocket* c : stuck) CloseClient(c);
+}
+
+bool TTcpAdapter::RelayFits(std::int32_t Size, TCustomWinSocket* Client) {
+    const std::int64_t framed = 2 + std::int64_t{Size};
+    auto fits = [&] {
+        std::int64_t total = 0, receivers = 0;
+        for (const auto& entry : Clients) {
+            if (!entry->Open) continue;
+            const std::int64_t pending = entry->Socket->bytesToWrite();
+            if (pending + framed > MaxPendingOutput) return false;
+            total += pending;
+            ++receivers;
+        }
+        return total + framed * receivers <= MaxTotalPendingOutput;
+    };
+    if (fits()) return true;
+    // A peer that stopped reading altogether goes first: an honest sender must not lose its
+    // connection because of it.
+    DropStuckClients(Client);
+    return EntryOf(Client) && fits();
 }
 
 void TTcpAdapter::Disconnect(TCustomWinSocket* Client) {

@@ -88,7 +88,32 @@ public:
     // is 1 or 2, which only a host sends; then hands it to OnReceive. A packet to relay that is
     // too large to frame again (65534 or 65535 bytes) drops its sender's connection instead:
     // it reaches neither the other clients nor OnReceive.
+    // A packet to relay that would push a client's unsent output over its bound also drops its
+    // sender: the connection that causes the cost loses, not the one that receives it.
     void DeliverPacket(const std::uint8_t* Data, std::int32_t Size, TCustomWinSocket* Client);
+
+protected:
+    // Whether relaying Size payload bytes from Client fits every client's output bound.
+    virtual bool RelayFits(std::int32_t Size, TCustomWinSocket* Client) {
+        (void)Size;
+        (void)Client;
+        return true;
+    }
+};
+
+// What one connection may still send to a host: packets and bytes that refill at a steady rate
+// up to one burst. Honest peers send a few dozen small packets a second.
+struct TReceiveBudget {
+    static constexpr double PacketsPerSecond = 1000;
+    static constexpr double PacketBurst = 2000;
+    static constexpr double BytesPerSecond = 64 * 1024;
+    static constexpr double ByteBurst = 256 * 1024;
+
+    double Packets = PacketBurst;
+    double Bytes = ByteBurst;
+    std::int64_t LastMs = -1;
+    // Takes one packet of Bytes on the wire at NowMs; false once the connection is over budget.
+    bool Take(std::int64_t NowMs, std::size_t WireBytes);
 };
 
 // One accepted client and the bytes received from it that are not yet cut into packets.
@@ -99,6 +124,11 @@ struct TClientConnection {
     bool Open = true;
     // Inside ExtractPackets: a nested read only appends, the running loop cuts the packets.
     bool Extracting = false;
+    // Server mode: what it may still send before it counts as flooding.
+    TReceiveBudget Budget;
+    // Server mode: when its unsent output last shrank, or began to wait. A connection whose
+    // output makes no progress for long is stuck, not slowed by someone else's flood.
+    std::int64_t OutputProgressMs = 0;
 };
 
 class TTcpAdapter : public TNetworkadapter {
@@ -126,7 +156,17 @@ public:
     // Unsent output a connection may hold before it counts as stuck and is dropped: a peer
     // that stopped reading must not grow the host's memory without bound.
     static constexpr std::int64_t MaxPendingOutput = 4 * 1024 * 1024;
+    // The same over every connection together.
+    static constexpr std::int64_t MaxTotalPendingOutput = 16 * 1024 * 1024;
+    // Output that has not moved for this long belongs to a peer that stopped reading.
+    static constexpr std::int64_t StuckOutputMs = 5000;
+    // Accepted connections: 15 players, and a few on their way out. Any further one is closed
+    // at once, before anyone hears of it.
+    static constexpr std::size_t MaxClients = 20;
     static constexpr std::int32_t MaxPayload = 65533;
+
+    // Monotonic milliseconds for the budgets and the stuck test.
+    static std::int64_t NowMs();
 
     std::unique_ptr<QTcpServer> ServerSocket;
     TCustomWinSocket* ServerConnection = nullptr;  // not owned: the client socket's connection
@@ -155,7 +195,14 @@ private:
     void CloseClient(TCustomWinSocket* C);
     void ReleaseClientSocket();
     std::shared_ptr<TClientConnection> EntryOf(TCustomWinSocket* C);
+    std::int64_t TotalPendingOutput() const;
+    // Drops the connections whose output has not moved for StuckOutputMs.
+    void DropStuckClients(TCustomWinSocket* Except);
 
+protected:
+    bool RelayFits(std::int32_t Size, TCustomWinSocket* Client) override;
+
+private:
     // Receives the Qt signals; lives as long as the adapter.
     std::unique_ptr<QObject> Context;
 };

@@ -38,6 +38,8 @@ Tlobbyform::Tlobbyform(QWidget* parent) : QWidget(parent) {
     Messages->setObjectName("Messages");
     Messages->setGeometry(8, 240, 185, 89);
     Messages->setPlainText("Messages");
+    // Peers add lines here: beyond this many the oldest go, so the box never grows without end.
+    Messages->setMaximumBlockCount(200);
 }
 
 void Tlobbyform::showEvent(QShowEvent* event) {
