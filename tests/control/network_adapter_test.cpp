@@ -262,6 +262,137 @@ TEST_F(AdapterTest, PeerThatStopsReadingIsDroppedAndTheOthersKeepTheirPackets) {
     ::close(fd);
 }
 
+// A plain socket with a small receive window that never reads.
+int ConnectNonReader() {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    int small = 4096;
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(kPort);
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+TEST_F(AdapterTest, ConnectionOverItsBudgetIsDroppedAndTheOthersKeepTheirShare) {
+    struct Case {
+        const char* What;
+        Bytes Payload;
+        int Count;
+    };
+    // Far beyond what one player sends in a second, in packets and in bytes.
+    for (const Case& c : {Case{"empty packets", {}, 20000}, Case{"unknown kind", {7}, 20000},
+                          Case{"64 KB relays", Bytes(65533, 0), 64}}) {
+        SCOPED_TRACE(c.What);
+        auto peers = Join(2);
+        TCustomWinSocket* flooder = Server.GetClient(0);
+        Bytes burst;
+        const Bytes one = Framed(c.Payload);
+        for (int i = 0; i < c.Count; ++i) burst.insert(burst.end(), one.begin(), one.end());
+        peers[0]->Write(burst);
+        ASSERT_TRUE(PumpUntil([&] { return Rec.Left.size() == 1; }, 10000));
+        EXPECT_EQ(Rec.Left[0], flooder);
+        // The other connection got at most one burst of the relays and stays.
+        PumpFor(200);
+        // (and what refilled while the burst was read).
+        EXPECT_LE(peers[1]->Packets.size(),
+                  static_cast<std::size_t>(TReceiveBudget::PacketBurst * 1.5));
+        EXPECT_LE(peers[1]->Received.size(),
+                  static_cast<std::size_t>(TReceiveBudget::ByteBurst * 1.5));
+        EXPECT_LT(Rec.Packets.size(), static_cast<std::size_t>(c.Count));
+        ASSERT_EQ(Server.GetClientCount(), 1);
+        peers[1]->Send({3});
+        ASSERT_TRUE(PumpUntil(
+            [&] { return peers[1]->Packets.size() > 0 && peers[1]->Packets.back() == Bytes{3}; }));
+        Server.Disconnect(nullptr);
+        Rec = Recorder();
+        Rec.Attach(Server);
+    }
+}
+
+TEST_F(AdapterTest, ConnectionsBeyondTheCapAreClosedAtOnceWithoutAJoin) {
+    auto peers = Join(static_cast<int>(TTcpAdapter::MaxClients));
+    std::vector<std::unique_ptr<RawPeer>> extra;
+    for (int i = 0; i < 5; ++i) extra.push_back(std::make_unique<RawPeer>());
+    ASSERT_TRUE(PumpUntil([&] {
+        return std::all_of(extra.begin(), extra.end(), [](const auto& p) {
+            return p->Socket.state() == QAbstractSocket::UnconnectedState;
+        });
+    }));
+    EXPECT_EQ(Rec.Joined.size(), TTcpAdapter::MaxClients);
+    EXPECT_TRUE(Rec.Left.empty());
+    EXPECT_EQ(Server.GetClientCount(), static_cast<std::int32_t>(TTcpAdapter::MaxClients));
+    // Once one has left, there is room again.
+    peers[0]->Socket.abort();
+    ASSERT_TRUE(PumpUntil([&] { return Rec.Left.size() == 1; }));
+    auto later = Join(1);
+    later[0]->Send({0, 4});
+    ASSERT_TRUE(PumpUntil([&] { return later[0]->Received == Framed({0, 4}); }));
+}
+
+// Sends to one connection, without letting the loop flush, until its unsent output is Target.
+void FillOutput(TTcpAdapter& server, TCustomWinSocket& c, std::int64_t target) {
+    Bytes chunk(TTcpAdapter::MaxPayload, 3);
+    while (c.bytesToWrite() + 2 < target) {
+        const auto n =
+            std::min<std::int64_t>(TTcpAdapter::MaxPayload, target - c.bytesToWrite() - 2);
+        server.Send(chunk.data(), static_cast<std::int32_t>(n), &c);
+    }
+}
+
+TEST_F(AdapterTest, RelayThatWouldOverfillAReceiverDropsItsSender) {
+    auto peers = Join(1);
+    const int fd = ConnectNonReader();
+    ASSERT_GE(fd, 0);
+    ASSERT_TRUE(PumpUntil([&] { return Rec.Joined.size() == 2; }));
+    TCustomWinSocket* sender = Server.GetClient(0);
+    TCustomWinSocket* slow = Server.GetClient(1);
+    // Fill the slow receiver's kernel buffers, then its unsent output up to just below the bound.
+    Bytes chunk(60000, 3);
+    for (int i = 0; i < 20; ++i) {
+        Server.Send(chunk.data(), static_cast<std::int32_t>(chunk.size()), slow);
+        PumpFor(20);
+    }
+    FillOutput(Server, *slow, TTcpAdapter::MaxPendingOutput - 20000);
+    const std::int64_t before = slow->bytesToWrite();
+
+    peers[0]->Send(Bytes(40000, 0));  // a relay that does not fit beside that
+    ASSERT_TRUE(PumpUntil([&] { return Rec.Left.size() == 1; }));
+    EXPECT_EQ(Rec.Left[0], sender);
+    EXPECT_TRUE(Rec.Packets.empty());
+    EXPECT_EQ(Server.GetClientCount(), 1);
+    EXPECT_EQ(Server.GetClient(0), slow);
+    EXPECT_LE(slow->bytesToWrite(), before);
+
+    // Output that has not moved for long is a peer that stopped reading: the next relay that
+    // does not fit drops it instead, and an honest sender's packet goes on.
+    auto honest = Join(1);
+    // (the kernel may still take a little at first).
+    QElapsedTimer still;
+    still.start();
+    std::int64_t last = slow->bytesToWrite();
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            if (slow->bytesToWrite() != last) {
+                last = slow->bytesToWrite();
+                still.restart();
+            }
+            return still.elapsed() > TTcpAdapter::StuckOutputMs + 200;
+        },
+        20000));
+    FillOutput(Server, *slow, TTcpAdapter::MaxPendingOutput - 20);
+    honest[0]->Send({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20});
+    ASSERT_TRUE(PumpUntil([&] { return Rec.Left.size() == 2; }));
+    EXPECT_EQ(Rec.Left[1], slow);
+    ASSERT_TRUE(PumpUntil([&] { return honest[0]->Packets.size() == 1; }));
+    EXPECT_EQ(Server.GetClientCount(), 1);
+    ::close(fd);
+}
+
 // Client mode against a server adapter of its own.
 TEST_F(AdapterTest, ClientConnectsSendsAndEndsIdle) {
     TTcpAdapter client;
