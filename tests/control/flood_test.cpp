@@ -1,0 +1,138 @@
+// Overload from a stranger: a real host and a real joiner play (each a process with the real
+// controller, lobby and game window) while a raw connection of the test, not a player, floods
+// the host. The honest peers must keep their pace, memory and agreement, and the flooder must be
+// the one dropped.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "flood_support.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using namespace vxflood;
+
+constexpr int kFrames = 300;     // 15 s of game at the host's pace
+constexpr int kFloodAfter = 40;  // frames both peers have run before the flood begins
+constexpr long kMaxGrowthKb = 64 * 1024;
+
+class Flood : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs the test display";
+        // Under AddressSanitizer freed memory waits in a quarantine: keep it small, so resident
+        // memory shows what the program holds.
+        std::string asan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
+        if (asan.find("quarantine_size_mb") == std::string::npos) {
+            asan += std::string(asan.empty() ? "" : ":") + "quarantine_size_mb=8";
+            setenv("ASAN_OPTIONS", asan.c_str(), 1);
+        }
+    }
+
+    // Plays a game of kFrames between a host and one joiner, runs Attack once both have run
+    // kFloodAfter frames, then checks what the honest peers showed.
+    void Play(const std::function<void()>& attack) {
+        Peer host, joiner;
+        host.Dir = MakeProgDir(Tmp.path(), "host", "Kleinmond");
+        joiner.Dir = MakeProgDir(Tmp.path(), "joiner", "Kleinmond");
+        host.Pid = Spawn({VX_PEER_EXE, host.Dir.string(), "host", "1", std::to_string(kFrames)});
+        ASSERT_GT(host.Pid, 0);
+        for (int i = 0; i < 300 && !GamePortListening(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        joiner.Pid =
+            Spawn({VX_PEER_EXE, joiner.Dir.string(), "join", "127.0.0.1", std::to_string(kFrames)});
+        ASSERT_GT(joiner.Pid, 0);
+        Watch watch({&host, &joiner});
+        const bool running = watch.AwaitFrames(kFloodAfter, 60);
+        const double baseline = watch.NowMs();
+        if (running) attack();
+        EXPECT_TRUE(running);
+        EXPECT_TRUE(Wait(joiner, 90));
+        EXPECT_TRUE(Wait(host, 30));
+        watch.Finish();
+
+        for (Peer* p : {&host, &joiner}) {
+            EXPECT_TRUE(WIFEXITED(p->Status) && WEXITSTATUS(p->Status) == 0) << p->Dir;
+            EXPECT_EQ(p->Result["frames"], std::to_string(kFrames)) << p->Dir;
+            EXPECT_EQ(p->Result.count("error"), 0u) << p->Result["error"];
+        }
+        EXPECT_EQ(joiner.Result["checksum"], host.Result["checksum"]);
+        EXPECT_TRUE(ReadAll(ReplayOf(joiner)) == ReadAll(ReplayOf(host)));
+        const char* names[] = {"host", "joiner"};
+        for (std::size_t i = 0; i < 2; ++i) {
+            const Figures f = Measure(watch.Series[i], kFloodAfter, kFrames, baseline);
+            std::printf(
+                "%s: at least %d frames in every second, longest wait %.0f ms, "
+                "memory grew by %ld kB\n",
+                names[i], f.WorstSecond, f.LongestWaitMs, f.RssGrowthKb);
+            EXPECT_GE(f.WorstSecond, 15) << names[i];
+            EXPECT_LE(f.LongestWaitMs, 1000) << names[i];
+            EXPECT_LE(f.RssGrowthKb, kMaxGrowthKb) << names[i];
+        }
+    }
+
+    vxtest::TempDir Tmp;
+};
+
+TEST_F(Flood, MillionEmptyPacketsDropTheSenderOnly) {
+    Play([] {
+        Raw bad;
+        ASSERT_GE(bad.Fd, 0);
+        const std::size_t sent = bad.Flood(Repeat({}, 1000000), true, 10);
+        EXPECT_TRUE(bad.AwaitEnd(5000));
+        std::printf("flooder: %zu bytes written before the host dropped it\n", sent);
+    });
+}
+
+TEST_F(Flood, UnknownKindPacketsDropTheSenderOnly) {
+    Play([] {
+        Raw bad;
+        ASSERT_GE(bad.Fd, 0);
+        const std::size_t sent = bad.Flood(Repeat({7}, 300000), true, 10);
+        EXPECT_TRUE(bad.AwaitEnd(5000));
+        std::printf("flooder: %zu bytes written before the host dropped it\n", sent);
+    });
+}
+
+TEST_F(Flood, RelayBurstThatReadsItsEchoDropsTheSenderOnly) {
+    Play([] {
+        Raw bad;
+        ASSERT_GE(bad.Fd, 0);
+        // 8 MB in 64 KB packets of a kind that is relayed, as fast as the host takes them.
+        const auto t0 = Clock::now();
+        const std::size_t sent = bad.Flood(Repeat(Bytes(65533, 0), 128), true, 1);
+        const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+        EXPECT_TRUE(bad.AwaitEnd(5000));
+        std::printf("flooder: %zu bytes written in %.0f ms before the host dropped it\n", sent, ms);
+    });
+}
+
+TEST_F(Flood, HundredNonReadersAndARelayerDropTheRelayerOnly) {
+    Play([] {
+        Raw relayer;
+        ASSERT_GE(relayer.Fd, 0);
+        std::vector<std::unique_ptr<Raw>> idle;
+        for (int i = 0; i < 100; ++i) idle.push_back(std::make_unique<Raw>(4096));
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        int refused = 0;
+        for (const auto& r : idle) refused += r->StillOpen() ? 0 : 1;
+        const std::size_t sent = relayer.Flood(Repeat(Bytes(65533, 0), 90), false, 10);
+        EXPECT_TRUE(relayer.AwaitEnd(5000));
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        int open = 0;
+        for (const auto& r : idle) open += r->StillOpen() ? 1 : 0;
+        // The connections the host took stay: only the relayer caused a cost.
+        EXPECT_EQ(open, 100 - refused);
+        // The host holds 20 connections at most, the joiner's and the relayer's among them.
+        EXPECT_GE(refused, 82);
+        std::printf("non-readers: %d closed at once, %d held; relayer: %zu bytes written\n",
+                    refused, open, sent);
+    });
+}
+
+}  // namespace
