@@ -262,6 +262,36 @@ TEST_F(HostTest, HostileBytesChangeNothingInTheHostsFrames) {
     EXPECT_EQ(Net().Adapter->GetClientCount(), 2);
 }
 
+TEST_F(HostTest, RepeatedFailuresOfOneConnectionWriteAFewLinesThenCounts) {
+    auto peers = Join(2);
+    const auto errors = [&] {
+        return std::count(S.Messages.begin(), S.Messages.end(), "Packet-Error");
+    };
+    const auto counted = [&](const std::string& line) {
+        return std::count(S.Messages.begin(), S.Messages.end(), line);
+    };
+    for (int i = 0; i < 120; ++i) {
+        peers[0]->Send({});
+        peers[0]->Send({7});
+    }
+    ASSERT_TRUE(PumpUntil([&] { return counted("Packet-Error (100 times)") == 1; }));
+    PumpFor(100);
+    EXPECT_EQ(errors(), 3);
+    EXPECT_EQ(counted("Packet-Error (10 times)"), 1);
+    EXPECT_EQ(LogCount("Unrecognized Packettype"), 3u);
+    EXPECT_EQ(LogCount("Unrecognized Packettype (10 times)"), 1u);
+    EXPECT_EQ(LogCount("Unrecognized Packettype (100 times)"), 1u);
+    // Another connection's failures are its own, written as they are.
+    peers[1]->Send({});
+    ASSERT_TRUE(PumpUntil([&] { return errors() == 4; }));
+    // A connection that left is forgotten: a later one at the same address starts afresh.
+    peers[0]->Socket.abort();
+    ASSERT_TRUE(PumpUntil([&] { return Net().Adapter->GetClientCount() == 1; }));
+    auto later = Join(1);
+    later[0]->Send({});
+    ASSERT_TRUE(PumpUntil([&] { return errors() == 5; }));
+}
+
 TEST_F(HostTest, StaleCommandsThrottleOncePerConnectionAndTick) {
     auto peers = Join(1);
     Controller->StartGame();

@@ -134,6 +134,11 @@ TEST_F(LobbyTest, HooksReachTheLobby) {
     VX_SHELL_HOOK(AddLobbyMessage, std::string("Packet-Error"));
     EXPECT_EQ(lobbyform->Messages->toPlainText(),
               "Messages\nSpieler 2 ist beigetreten\nPacket-Error");
+    // Peers add the lines: the box keeps the latest 200.
+    for (int i = 0; i < 500; ++i) VX_SHELL_HOOK(AddLobbyMessage, "line " + std::to_string(i));
+    EXPECT_EQ(lobbyform->Messages->blockCount(), 200);
+    EXPECT_TRUE(lobbyform->Messages->toPlainText().endsWith("line 499"));
+    EXPECT_TRUE(lobbyform->Messages->toPlainText().startsWith("line 300\n"));
     VX_SHELL_HOOK(HideLobby);
     EXPECT_FALSE(lobbyform->isVisible());
 }
