@@ -127,7 +127,27 @@ struct StandIn {
     }
 };
 
-void RunGame(benchmark::State& state, int players, bool battle) {
+// A connection that is no player and floods the host with empty packets, a burst per host
+// frame; dropped, it connects again at once.
+struct Flooder {
+    QTcpSocket Socket;
+    std::int64_t Connects = 0;
+    Flooder() {
+        QObject::connect(&Socket, &QTcpSocket::readyRead, [this] { Socket.readAll(); });
+    }
+    void Step() {
+        if (Socket.state() == QAbstractSocket::UnconnectedState) {
+            Socket.connectToHost("127.0.0.1", TTcpController::GamePort);
+            ++Connects;
+            return;
+        }
+        if (Socket.state() != QAbstractSocket::ConnectedState) return;
+        static const QByteArray burst(2 * 500, '\0');  // 500 empty packets
+        Socket.write(burst);
+    }
+};
+
+void RunGame(benchmark::State& state, int players, bool battle, bool flood = false) {
     Setup();
     auto* host = new TTcpController("");
     Controller = host;
@@ -140,7 +160,10 @@ void RunGame(benchmark::State& state, int players, bool battle) {
     host->StartGame();  // returns when every stand-in is ready
     const std::int64_t perFrame = (players - 1) * (battle ? 2 : 1);
     std::int64_t frames = 0;
+    std::unique_ptr<Flooder> flooder;
+    if (flood) flooder = std::make_unique<Flooder>();
     for (auto _ : state) {
+        if (flooder) flooder->Step();
         host->ExecuteCommands();
         ++::Game->FrameCount;
         ++frames;
@@ -167,7 +190,9 @@ void RunGame(benchmark::State& state, int players, bool battle) {
     if (battle && one.LagCount > 0)
         state.counters["lag_frames"] =
             static_cast<double>(one.LagSum) / static_cast<double>(one.LagCount);
+    if (flooder) state.counters["flood_connects"] = static_cast<double>(flooder->Connects);
     state.SetItemsProcessed(frames);
+    flooder.reset();
     joiners.clear();
     delete Controller;
     Controller = nullptr;
@@ -181,5 +206,12 @@ BENCHMARK(BM_Traffic)
     ->ArgsProduct({{2, 4, 15}, {0, 1}})
     ->Iterations(400)
     ->Unit(benchmark::kMicrosecond);
+
+// The host's time per frame with 14 joiners in battle while one more connection floods; beside
+// BM_Traffic/players:15/battle:1.
+void BM_TrafficUnderFlood(benchmark::State& state) {
+    RunGame(state, 15, true, true);
+}
+BENCHMARK(BM_TrafficUnderFlood)->Iterations(400)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
