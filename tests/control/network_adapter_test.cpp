@@ -351,6 +351,8 @@ TEST_F(AdapterTest, RelayThatWouldOverfillAReceiverDropsItsSender) {
     ASSERT_TRUE(PumpUntil([&] { return Rec.Joined.size() == 2; }));
     TCustomWinSocket* sender = Server.GetClient(0);
     TCustomWinSocket* slow = Server.GetClient(1);
+    // A fixed kernel buffer: what waits unsent stays in the adapter's hands.
+    slow->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, 4096);
     // Fill the slow receiver's kernel buffers, then its unsent output up to just below the bound.
     Bytes chunk(60000, 3);
     for (int i = 0; i < 20; ++i) {
@@ -391,6 +393,42 @@ TEST_F(AdapterTest, RelayThatWouldOverfillAReceiverDropsItsSender) {
     ASSERT_TRUE(PumpUntil([&] { return honest[0]->Packets.size() == 1; }));
     EXPECT_EQ(Server.GetClientCount(), 1);
     ::close(fd);
+}
+
+TEST_F(AdapterTest, UnsentOutputOfAllConnectionsTogetherIsBounded) {
+    auto peers = Join(1);
+    std::vector<int> fds;
+    for (int i = 0; i < 5; ++i) fds.push_back(ConnectNonReader());
+    ASSERT_TRUE(PumpUntil([&] { return Rec.Joined.size() == 6; }));
+    std::vector<TCustomWinSocket*> slow;
+    for (int i = 1; i <= 5; ++i) {
+        slow.push_back(Server.GetClient(i));
+        slow.back()->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, 4096);
+    }
+    Bytes chunk(60000, 3);
+    for (int i = 0; i < 10; ++i) {
+        for (int k = 0; k < 4; ++k)
+            Server.Send(chunk.data(), static_cast<std::int32_t>(chunk.size()), slow[k]);
+        PumpFor(20);
+    }
+    // Four of them just below 4 MiB each: under every bound.
+    for (int i = 0; i < 4; ++i)
+        FillOutput(Server, *slow[i], TTcpAdapter::MaxTotalPendingOutput / 4 - 40000);
+    ASSERT_TRUE(Rec.Left.empty());
+    // A relay that would take them all over the bound together drops its sender.
+    peers[0]->Send(Bytes(30000, 0));
+    ASSERT_TRUE(PumpUntil([&] { return Rec.Left.size() == 1; }));
+    EXPECT_EQ(Rec.Left[0], Rec.Joined[0]);
+    // The host's own output over the bound drops the connection holding the most (the kernel
+    // took some of theirs meanwhile: fill them up again first).
+    for (int i = 0; i < 4; ++i)
+        FillOutput(Server, *slow[i], TTcpAdapter::MaxTotalPendingOutput / 4 - 40000);
+    ASSERT_EQ(Rec.Left.size(), 1u);
+    FillOutput(Server, *slow[4], 1024 * 1024);
+    ASSERT_EQ(Rec.Left.size(), 2u);
+    EXPECT_NE(std::find(slow.begin(), slow.begin() + 4, Rec.Left[1]), slow.begin() + 4);
+    EXPECT_EQ(Server.GetClientCount(), 4);
+    for (int fd : fds) ::close(fd);
 }
 
 // Client mode against a server adapter of its own.
