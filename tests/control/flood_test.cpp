@@ -20,6 +20,21 @@ using namespace vxflood;
 constexpr int kFrames = 300;     // 15 s of game at the host's pace
 constexpr int kFloodAfter = 40;  // frames both peers have run before the flood begins
 constexpr long kMaxGrowthKb = 64 * 1024;
+// Peers built with AddressSanitizer run several times slower (the lag throttle then paces the
+// host) and hold shadow memory: their pace and memory say nothing about the flood, so only
+// the outcome is checked there.
+#if defined(__SANITIZE_ADDRESS__)
+#define VX_FLOOD_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VX_FLOOD_SANITIZED 1
+#endif
+#endif
+#ifdef VX_FLOOD_SANITIZED
+constexpr bool kMeasured = false;
+#else
+constexpr bool kMeasured = true;
+#endif
 
 class Flood : public ::testing::Test {
 protected:
@@ -70,6 +85,7 @@ protected:
                 "%s: at least %d frames in every second, longest wait %.0f ms, "
                 "memory grew by %ld kB\n",
                 names[i], f.WorstSecond, f.LongestWaitMs, f.RssGrowthKb);
+            if (!kMeasured) continue;
             EXPECT_GE(f.WorstSecond, 15) << names[i];
             EXPECT_LE(f.LongestWaitMs, 1000) << names[i];
             EXPECT_LE(f.RssGrowthKb, kMaxGrowthKb) << names[i];
