@@ -16,8 +16,9 @@ endfunction()
 #   MAIN gui:   QApplication on Qt's offscreen platform unless QT_QPA_PLATFORM is set
 #   MAIN gl:    QApplication on the X display (Xvfb in test runs) for OpenGL tests
 #   NETNS:      every test case runs in a network namespace of its own (tests/netns_run.sh)
+#   SERIAL:     its cases run alone (RUN_SERIAL): they measure pace
 function(vantorix_add_test name)
-  cmake_parse_arguments(T "NETNS" "MAIN;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "NETNS;SERIAL" "MAIN;TIMEOUT" "SOURCES;LIBS" ${ARGN})
   if(NOT T_MAIN)
     set(T_MAIN gtest)
   endif()
@@ -42,8 +43,13 @@ function(vantorix_add_test name)
       CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/tests/netns_run.sh)
   endif()
   # Discovery at test time: GL tests cannot even list themselves without the test display.
+  # SERIAL: a test that measures pace runs with nothing else beside it.
+  set(serial)
+  if(T_SERIAL)
+    set(serial RUN_SERIAL TRUE)
+  endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS ${T_MAIN})
+    PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS ${T_MAIN} ${serial})
 endfunction()
 
 # vantorix_add_fuzzer(NAME SOURCES ... LIBS ...): a libFuzzer target, built only with VANTORIX_FUZZ.
