@@ -51,18 +51,36 @@ Bytes Framed(const Bytes& payload) {
     return b;
 }
 
-// The host's side of the connection: start records, and one frame whenever the joiner's tick
-// asks while the host plays.
+// The host's side of the connection: start records, and while it plays, the next frame once the
+// joiner has run every frame sent in this start, with the checksum the joiner will compare. Only
+// after the ready of its latest start: a tick still under way belongs to the earlier game.
 struct RawHost {
     QTcpServer Server;
     QTcpSocket* Conn = nullptr;
+    Bytes In;
     bool Playing = false;
-    std::int32_t Seq = 0;
+    int Starts = 0, Readies = 0;
+    std::int32_t Seq = 0, SentInGame = 0;
 
     RawHost() {
         Server.listen(QHostAddress::LocalHost, TTcpController::GamePort);
-        QObject::connect(&Server, &QTcpServer::newConnection,
-                         [this] { Conn = Server.nextPendingConnection(); });
+        QObject::connect(&Server, &QTcpServer::newConnection, [this] {
+            Conn = Server.nextPendingConnection();
+            QObject::connect(Conn, &QTcpSocket::readyRead, [this] { Read(); });
+        });
+    }
+    void Read() {
+        const QByteArray a = Conn->readAll();
+        In.insert(In.end(), a.begin(), a.end());
+        std::size_t at = 0;
+        while (In.size() - at >= 2) {
+            const std::size_t l = In[at] | (std::size_t{In[at + 1]} << 8);
+            if (In.size() - at < l + 2) break;
+            if (l == 1 && In[at + 2] == ptReady) ++Readies;
+            at += l + 2;
+        }
+        In.erase(In.begin(), In.begin() + static_cast<std::ptrdiff_t>(at));
+        Serve();
     }
     void Send(const Bytes& payload) {
         const Bytes f = Framed(payload);
@@ -78,28 +96,32 @@ struct RawHost {
         Bytes b{ptGameStart};
         const auto bytes = info.ToBytes();
         b.insert(b.end(), bytes.begin(), bytes.end());
+        ++Starts;
+        SentInGame = 0;
         Send(b);
     }
-    void Frame(std::int32_t checksum) {
+    void Serve() {
+        if (!Playing || Readies != Starts || !::Game || SentInGame != ::Game->FrameCount) return;
+        const std::int32_t checksum = ::Game->Checksum();
         Bytes b(10, 0);
         b[0] = ptFrameData;
         std::memcpy(&b[1], &Seq, 4);
         std::memcpy(&b[5], &checksum, 4);
         ++Seq;
+        ++SentInGame;
         Send(b);
     }
 };
 RawHost* Host = nullptr;
 
-// The real joiner; at the start of each tick, before its wait, the host sends that tick's frame
-// with the checksum the joiner will compare, as long as it plays.
+// The real joiner; at the start of each tick, before its wait, the host may send the next frame.
 class TJoiner : public TTcpController {
 public:
     using TTcpController::TTcpController;
     std::function<void()> OnTick;
     void ExecuteCommands() override {
         if (OnTick) OnTick();
-        if (Host->Playing) Host->Frame(::Game->Checksum());
+        Host->Serve();
         TTcpController::ExecuteCommands();
     }
 };
@@ -126,12 +148,12 @@ protected:
         ASSERT_TRUE(RunUntil([] { return Host->Conn != nullptr; }));
     }
     void TearDown() override {
-        delete Controller;
-        Controller = nullptr;
-        Joiner = nullptr;
         if (Form1) delete Form1;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         FreeLobby();
+        delete Controller;
+        Controller = nullptr;
+        Joiner = nullptr;
         TTcpController::Clock = SavedClock;
         vxapp::SetModalHook({});
         Host = nullptr;
@@ -161,20 +183,25 @@ protected:
     std::int64_t (*SavedClock)() = TTcpController::Clock;
 };
 
-TEST_F(FrameWait, EndsWithItsGameWindowAndNothingOfItReachesTheNextGame) {
+TEST_F(FrameWait, EndsWithItsGameWindowOrANewerStartAndNothingOfItReachesTheNextGame) {
     // The steps run from a timer of the event loop, since the joiner's wait runs that loop
     // inside its tick.
     TForm1* first = nullptr;
+    TForm1* second = nullptr;
     std::int32_t stuckAt = -1;
-    int step = 0, leaps = 0;
+    int step = 0, leaps = 0, leapt = -1;
     std::int64_t since = 0;
+    const auto leap = [&] {
+        ClockLeap += TTcpController::FrameWaitLimitMs + 1000;
+        ++leaps;
+    };
     Host->Start(1);
     Host->Playing = true;
     Joiner->OnTick = [&] {
         // At the start of a tick no wait of the running game is under way.
-        if (step == 4 && leaps == 1 && ::Game->FrameCount == 12) {
-            ClockLeap += TTcpController::FrameWaitLimitMs + 1000;
-            ++leaps;
+        if ((step == 4 || step == 6) && leapt != step && ::Game->FrameCount == 12) {
+            leap();
+            leapt = step;
         }
     };
     const bool done = RunUntil(
@@ -198,8 +225,7 @@ TEST_F(FrameWait, EndsWithItsGameWindowAndNothingOfItReachesTheNextGame) {
                     return false;
                 case 2:  // in the lobby, more than the wait's limit passes
                     if (now - since < 100) return false;
-                    ClockLeap += TTcpController::FrameWaitLimitMs + 1000;
-                    ++leaps;
+                    leap();
                     since = now;
                     step = 3;
                     return false;
@@ -210,13 +236,26 @@ TEST_F(FrameWait, EndsWithItsGameWindowAndNothingOfItReachesTheNextGame) {
                     Host->Playing = true;
                     step = 4;
                     return false;
-                default:  // the second game runs, past another leap of the clock
-                    return Form1 && Form1 != first && ::Game && ::Game->FrameCount >= 30;
+                case 4:  // the second game runs past a leap of the clock; the host leaves it
+                    if (!Form1 || Form1 == first || ::Game->FrameCount < 30) return false;
+                    second = Form1;
+                    Host->Playing = false;
+                    since = now;
+                    step = 5;
+                    return false;
+                case 5:  // the joiner waits in its open window; the host starts again
+                    if (now - since < 300) return false;
+                    Host->Start(3);
+                    Host->Playing = true;
+                    step = 6;
+                    return false;
+                default:  // the third game runs past a leap of the clock
+                    return Form1 && Form1 != second && ::Game && ::Game->FrameCount >= 30;
             }
         },
-        20000);
+        30000);
     EXPECT_TRUE(done) << "stopped in step " << step;
-    EXPECT_EQ(leaps, 2);
+    EXPECT_EQ(leaps, 3);
     EXPECT_TRUE(Boxes.empty()) << Boxes.front();
     for (const std::string& line : LogLines()) EXPECT_NE(line.rfind("Except\t", 0), 0u) << line;
 }
