@@ -35,15 +35,26 @@ fs::path MakeProgDir(const fs::path& root, const std::string& name) {
     return dir;
 }
 
-// The joiner stays after its error until the host lets go, so that it can be watched then.
+// The joiner stays after its error until the host lets go, so that it can be watched then. In a
+// sanitizer build freed blocks stay resident in the allocator's quarantine (256 MB by default),
+// which would hide the joiner's own memory behind the sanitizer's: it is kept small there.
 pid_t SpawnJoiner(const fs::path& dir) {
     std::vector<std::string> args{VX_PEER_EXE, dir.string(), "join", "127.0.0.1", "1000000"};
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
-    std::string stay = "VX_PEER_STAY_AFTER_ERROR=1";
-    std::vector<char*> env{stay.data()};
-    for (char** e = environ; *e; ++e) env.push_back(*e);
+    std::vector<std::string> vars{"VX_PEER_STAY_AFTER_ERROR=1"};
+    std::string asan = "ASAN_OPTIONS=quarantine_size_mb=8";
+    for (char** e = environ; *e; ++e) {
+        const std::string var = *e;
+        if (var.rfind("ASAN_OPTIONS=", 0) == 0)
+            asan = var + ":quarantine_size_mb=8";
+        else
+            vars.push_back(var);
+    }
+    vars.push_back(asan);
+    std::vector<char*> env;
+    for (std::string& v : vars) env.push_back(v.data());
     env.push_back(nullptr);
     pid_t pid = -1;
     EXPECT_EQ(posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), env.data()), 0);
