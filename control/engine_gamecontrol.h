@@ -41,6 +41,8 @@ public:
     virtual void ExecuteCommands();
     // A command from local input.
     virtual void IssueCommand(const TCommand& Cmd) = 0;
+    // The running game's window has closed (its frame may still be on the stack, waiting).
+    virtual void GameWindowClosed() {}
 
     std::unique_ptr<TFileStream> ReplayStream;
     TFrameHeader FrameHeader{};

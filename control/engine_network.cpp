@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QObject>
+#include <QTcpSocket>
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
@@ -96,10 +97,14 @@ TTcpController::TTcpController(const std::string& Host)
     Adapter->IsServer = false;  // Listen sets it
     Adapter->OnClientJoin = [this](TNetworkadapter* s, TCustomWinSocket* c) { PlayerJoined(s, c); };
     Adapter->OnClientLeave = [this](TNetworkadapter* s, TCustomWinSocket* c) { PlayerLeft(s, c); };
-    if (IsServer)
+    if (IsServer) {
         Adapter->Listen();
-    else
+    } else {
         Adapter->Connect(Host);
+        // A host that sends faster than this joiner cuts packets would otherwise pile up in the
+        // socket's buffer whatever the kernel holds (tens of MB); the rest waits in the kernel.
+        Adapter->ClientSocket->setReadBufferSize(256 * 1024);
+    }
     while (Adapter->State == TAdapterState::asConnecting) {
         SleepMs(1);
         QCoreApplication::processEvents();
@@ -176,7 +181,19 @@ void TTcpController::ExecuteCommand(const TCommand& Cmd) {
 
 void TTcpController::QueueFrame(const TFrameData& Frame) {
     if (IsServer) throw Exception("Framedata sent to Server");
+    if (HostTooFarAhead) return;
+    if (FrameQueue.size() >= MaxQueuedFrames) {
+        // This game cannot go on; its next tick says so. The frames are of no use any more.
+        HostTooFarAhead = true;
+        FrameQueue.clear();
+        FrameQueue.shrink_to_fit();
+        return;
+    }
     FrameQueue.push_back(Frame);
+}
+
+void TTcpController::GameWindowClosed() {
+    ClosedGame = StartGeneration;
 }
 
 void TTcpController::ExecuteCommands() {
@@ -204,7 +221,15 @@ void TTcpController::ExecuteCommands() {
         return;
     }
 
-    if (StartPending) return;  // a new game starts as soon as this tick is over
+    // The wait belongs to this tick's game: it ends, running nothing, once that game's window
+    // has closed or a newer start has begun (a new game starts as soon as this tick is over).
+    const std::uint64_t game = StartGeneration;
+    const auto over = [&] { return StartPending || game != StartGeneration || ClosedGame == game; };
+    const auto broken = [&] {
+        if (HostTooFarAhead) throw Exception(Translate("connectioninterrupted"));
+    };
+    if (over()) return;
+    broken();
     const std::int64_t t0 = Clock();
     InFrameWait = true;
     struct Leave {
@@ -214,7 +239,8 @@ void TTcpController::ExecuteCommands() {
     while (FrameQueue.empty()) {
         SleepMs(1);
         QCoreApplication::processEvents();
-        if (StartPending) return;
+        if (over()) return;
+        broken();
         // Monotonic, so nothing depends on a wrapping tick count; at exactly the limit it waits on.
         if (Clock() - t0 > FrameWaitLimitMs) throw Exception(Translate("connectioninterrupted"));
     }
@@ -314,6 +340,7 @@ void TTcpController::ReceiveStart(const TGameStartInfo& Info) {
     StartInfo = Info;
     // Frames queued so far belong to the earlier game; the new game's come after this record.
     FrameQueue.clear();
+    HostTooFarAhead = false;
     if (!InFrameWait) {
         StartAsJoiner();
         return;
@@ -352,6 +379,10 @@ void TTcpController::StartAsJoiner() {
     EndEarlierGame();
     RandSeed = StartInfo.Seed;
     RecordStartValues(StartInfo.MapName, StartInfo.PlayerCount, StartInfo.LocalPlayer, RandSeed);
+    // The game model refuses a local player above the count; player 0 is the neutral owner of
+    // the scenery, no one's seat: both are refused alike.
+    if (StartInfo.LocalPlayer < 1 || StartInfo.LocalPlayer > StartInfo.PlayerCount)
+        throw ERangeError();
     ::Game = new TGame(StartInfo.MapName, StartInfo.PlayerCount, StartInfo.LocalPlayer);
     TController::StartGame();
     VX_SHELL_HOOK(SetFrameInterval, 1);

@@ -68,6 +68,12 @@ public:
     static constexpr std::int32_t GamePort = 6112;
     // How long a joiner waits for the next frame before it gives the connection up.
     static constexpr std::int64_t FrameWaitLimitMs = 30000;
+    // Frames a joiner holds before a host counts as broken for running too far ahead. The host
+    // runs 20 frames a second; it gets ahead of a joiner only while that joiner reads nothing,
+    // as during its own game start (the host's frames run inside its ready wait), and the lag
+    // throttle then holds it near 10 frames. 1200 frames are a minute of the host's pace, twice
+    // the wait for a silent host, and at most about 7 MB even with 255 commands in each.
+    static constexpr std::size_t MaxQueuedFrames = 1200;
 
     // Host empty: this peer hosts. Otherwise the host name or address to join. Returns when
     // connected, with the lobby created; Translate("joinfailed") when joining fails.
@@ -82,6 +88,7 @@ public:
     void StartGame() override;
     void ExecuteCommands() override;
     void IssueCommand(const TCommand& Cmd) override;
+    void GameWindowClosed() override;
 
     // Adapter events.
     void ReceivePacket(TNetworkadapter* Sender, TPointerStream& Stream, TCustomWinSocket* Client,
@@ -91,7 +98,8 @@ public:
 
     // Host: the lag throttle, then the command joins the current frame (heartbeats do not).
     void AddCommand(const TCommand& Cmd, TCustomWinSocket* From = nullptr);
-    // Joiner: the frame joins the queue. On the host: "Framedata sent to Server".
+    // Joiner: the frame joins the queue; beyond MaxQueuedFrames the host is too far ahead and
+    // the frames of this start are dropped. On the host: "Framedata sent to Server".
     void QueueFrame(const TFrameData& Frame);
     void ExecuteFrameCommands(const TFrameData& Frame);
 
@@ -132,6 +140,8 @@ private:
     std::uint64_t StartGeneration = 0;  // counts starts, so a wait sees a newer start begin
     bool InFrameWait = false;           // a joiner's tick is waiting for its next frame
     bool StartPending = false;          // a start record came inside that wait
+    std::uint64_t ClosedGame = 0;       // the start whose game window closed last
+    bool HostTooFarAhead = false;       // the queue overran in this start
     std::unique_ptr<QObject> Events;    // context of the deferred start
     // Lobby and log lines that a connection's packets cause, bounded per connection.
     TRepeatedLines PeerLines;

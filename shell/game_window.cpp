@@ -110,8 +110,9 @@ void TForm1::DoTimer() {
     CurrentStep = "ExecuteCommands";
     const QPointer<TForm1> self(this);
     RunningController().ExecuteCommands();
-    // The controller's wait pumps messages: a new game may have replaced this window meanwhile.
-    if (!self || replaced_) return;
+    // The controller's wait pumps messages: a new game may have replaced this window meanwhile,
+    // or the player closed it.
+    if (!self || replaced_ || ended_) return;
     TGame& game = RunningGame();
     CurrentStep = "game.move";
     game.Move();
@@ -142,6 +143,7 @@ void TForm1::ExceptionHandler(const std::exception& E) {
 
 void TForm1::FormClose() {
     Timer1.stop();
+    if (Controller) Controller->GameWindowClosed();  // a frame of this game may be waiting
     deleteLater();
     if (lobbyform) lobbyform->show();
 }

@@ -8,7 +8,8 @@
 // JOINERS joiners are in. Every peer stops running frames after FRAMES and writes
 // PROGDIR/result.txt: "frames N", "checksum C" and any error the game window reported
 // ("error TEXT (step STEP) at FRAME"). A joiner given DESYNC_AT nudges one of its units before that
-// frame, so its state differs from the host's from there on.
+// frame, so its state differs from the host's from there on. After an error a peer ends 100 ms
+// later, or with VX_PEER_STAY_AFTER_ERROR set once its connection to the host has ended.
 
 #include <QApplication>
 #include <QMessageBox>
@@ -40,6 +41,7 @@ std::int32_t DesyncAt = -1;
 std::string Error;
 std::int32_t ErrorFrame = -1;
 bool Finished = false;
+bool StayAfterError = false;  // VX_PEER_STAY_AFTER_ERROR: end with the host's connection instead
 
 void WriteResult() {
     std::ofstream out(ProgDir + "result.txt");
@@ -123,6 +125,7 @@ int main(int argc, char** argv) {
     const bool host = std::string(argv[2]) == "host";
     Frames = std::atoi(argv[4]);
     if (argc > 5) DesyncAt = std::atoi(argv[5]);
+    StayAfterError = std::getenv("VX_PEER_STAY_AFTER_ERROR") != nullptr;
 
     // The game window's error box: noted, answered, and this peer ends.
     vxapp::SetModalHook([](QDialog& d) {
@@ -131,7 +134,18 @@ int main(int argc, char** argv) {
                 Error = box->text().toStdString() + " (step " + CurrentStep + ")";
                 ErrorFrame = ::Game ? ::Game->FrameCount : -1;
                 WriteResult();
-                QTimer::singleShot(100, [] { QCoreApplication::exit(3); });
+                if (StayAfterError) {
+                    // Until the host lets go, so that a test can watch this peer after the error.
+                    auto* poll = new QTimer(qApp);
+                    QObject::connect(poll, &QTimer::timeout, [] {
+                        auto* net = static_cast<TTcpController*>(Controller);
+                        if (!net || net->Adapter->State != TAdapterState::asConnected)
+                            QCoreApplication::exit(3);
+                    });
+                    poll->start(20);
+                } else {
+                    QTimer::singleShot(100, [] { QCoreApplication::exit(3); });
+                }
             }
         }
         d.done(0);

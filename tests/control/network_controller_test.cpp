@@ -539,6 +539,33 @@ TEST_F(JoinerTest, BadStartRecordsAndALaterStart) {
     EXPECT_TRUE(Failures.empty());
 }
 
+TEST_F(JoinerTest, StartRecordWithoutASeatOfItsOwnIsRefused) {
+    struct Case {
+        std::uint8_t local, count;
+    };
+    // A seat above the count, the neutral owner's number, and each of them one past the edge.
+    for (const Case c : {Case{9, 2}, Case{0, 2}, Case{3, 2}, Case{0, 1}, Case{1, 0}, Case{0, 0}}) {
+        SCOPED_TRACE(std::to_string(c.local) + " of " + std::to_string(c.count));
+        // A running game first: the refused record ends it, as any start record does.
+        HostSends(StartRecord("Kleinmond", 2, 2, 5));
+        ASSERT_TRUE(PumpUntil([&] { return ::Game != nullptr && In == Framed({ptReady}); }));
+        In.clear();
+        const auto errors = std::count(S.Messages.begin(), S.Messages.end(), "Packet-Error");
+        HostSends(StartRecord("Kleinmond", c.local, c.count, 6));
+        ASSERT_TRUE(PumpUntil([&] {
+            return std::count(S.Messages.begin(), S.Messages.end(), "Packet-Error") == errors + 1;
+        }));
+        PumpFor(50);
+        EXPECT_EQ(::Game, nullptr);
+        EXPECT_FALSE(S.WindowOpen);
+        EXPECT_TRUE(In.empty());  // no ready: the host goes on waiting for this joiner
+    }
+    // A record with a seat of its own still starts afterwards.
+    HostSends(StartRecord("Kleinmond", 1, 1, 7));
+    ASSERT_TRUE(PumpUntil([&] { return ::Game != nullptr; }));
+    EXPECT_EQ(::Game->LocalPlayer, 1);
+}
+
 TEST_F(JoinerTest, StartRecordDuringAFrameWaitStartsOnceThatTickIsOver) {
     HostSends(StartRecord("Kleinmond", 2, 2, 1));
     ASSERT_TRUE(PumpUntil([&] { return ::Game != nullptr; }));
