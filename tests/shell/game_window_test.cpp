@@ -90,7 +90,7 @@ TEST_F(GameWindowTest, AFailureInAFrameStopsTheGameForGood) {
     const auto boxes = AnswerBoxes([] {}, 400);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].Text, "Replay-Fehler.");
-    EXPECT_EQ(boxes[0].Title, QApplication::applicationDisplayName());
+    EXPECT_EQ(boxes[0].Title, QApplication::applicationName());
     EXPECT_EQ(boxes[0].Icon, QMessageBox::Critical);
     EXPECT_EQ(boxes[0].Buttons, 1);
     EXPECT_FALSE(Form1->Timer1.isActive());

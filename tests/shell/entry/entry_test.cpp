@@ -67,7 +67,7 @@ TEST_F(Entry, HighIsANetworkRunAndClosingTheDialogEndsIt) {
     EXPECT_EQ(Run("high", {[](QDialog& d) {
                       EXPECT_EQ(Form(d).windowTitle(), "Serverauswahl");
                       EXPECT_EQ(DetailLevel, dlHigh);
-                      EXPECT_EQ(QApplication::applicationDisplayName(), "Vantorix");
+                      EXPECT_EQ(QApplication::applicationName(), "Vantorix");
                       EXPECT_EQ(QLocale().decimalPoint(), ".");
                       d.reject();
                   }}),
