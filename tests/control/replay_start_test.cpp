@@ -148,6 +148,17 @@ TEST_F(StartFileTest, AGameStartedWithoutStartValuesLeavesNoStaleStartFile) {
     EXPECT_NE(Refusal().find("ihre Startdatei"), std::string::npos);
 }
 
+TEST_F(StartFileTest, AMapWhoseNameIsNotUtf8IsRecordedAndPlaysBack) {
+    const std::string latin1 = "\xe4rger";
+    const fs::path maps = Sandbox.Folder() / "Data/Maps";
+    fs::copy_file(maps / "Kleinmond.vxm", maps / (latin1 + ".vxm"));
+    RecordScriptedGame(latin1, 2, 10, 77);
+    FreeController();
+    const Bytes side = ReadAll(Side);
+    EXPECT_EQ(DecodeStartValues(side.data(), side.size()).MapName, latin1);
+    EXPECT_EQ(Refusal(), "");
+}
+
 TEST_F(StartFileTest, HostileOrRandomBytesNeverDecode) {
     // Every cut of a valid file fails cleanly, and a valid file decodes to what was written.
     for (std::size_t n = 0; n < Good.size(); ++n)
