@@ -128,7 +128,7 @@ TEST_F(Entry, AFailureWhileTheLobbyRunsGetsTheStandardBox) {
                            auto* box = dynamic_cast<QMessageBox*>(&d);
                            ASSERT_NE(box, nullptr);
                            EXPECT_EQ(box->windowTitle(), "Vantorix");
-                           EXPECT_EQ(box->text(), "Lesefehler.");
+                           EXPECT_EQ(box->text().toStdString(), "Lesefehler.");
                            shown = true;
                            d.accept();
                        }}),
