@@ -117,7 +117,7 @@ TForm1::~TForm1() {
 void TForm1::FormCreate() {
     vxapp::ExceptionHandler before =
         vxapp::SetExceptionHandler([this](const std::exception& e) { ExceptionHandler(e); });
-    // A window that replaces a live one keeps the event from before either.
+    // A window that replaces a live one leaves the event from before both as the one to restore.
     if (!HandlerOwner) HandlerBefore = std::move(before);
     HandlerOwner = this;
     InitGraphics(this);
