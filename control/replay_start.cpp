@@ -1,11 +1,12 @@
 #include "control/replay_start.h"
 
 #include <QCryptographicHash>
-#include <QFile>
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 
 #include "control/replay_stream.h"
 #include "foundation/data_folders.h"
@@ -35,7 +36,7 @@ std::uint32_t Get32(const std::uint8_t* p) {
 }
 
 [[noreturn]] void Malformed(const std::string& why) {
-    throw Exception("The replay's start file is damaged: " + why);
+    throw Exception("Die Startdatei der Aufzeichnung ist beschädigt: " + why);
 }
 
 // A map name the lobby could have offered: part of one file name, no folders. Empty is
@@ -83,7 +84,8 @@ std::string StartFileOf(const std::string& ReplayPath) {
 }
 
 std::vector<std::uint8_t> EncodeStartValues(const TReplayStartValues& V) {
-    if (!ValidMapName(V.MapName)) throw Exception("Invalid map name for a replay: " + V.MapName);
+    if (!ValidMapName(V.MapName))
+        throw Exception("Ungültiger Kartenname für eine Aufzeichnung: " + V.MapName);
     std::vector<std::uint8_t> out(Magic, Magic + 4);
     Put16(out, V.FormatVersion);
     Put32(out, V.SimulationRevision);
@@ -98,15 +100,15 @@ std::vector<std::uint8_t> EncodeStartValues(const TReplayStartValues& V) {
 }
 
 TReplayStartValues DecodeStartValues(const std::uint8_t* Data, std::size_t Size) {
-    if (Size < 6 || std::memcmp(Data, Magic, 4) != 0) Malformed("not a start file");
+    if (Size < 6 || std::memcmp(Data, Magic, 4) != 0) Malformed("keine Startdatei");
     TReplayStartValues v;
     v.FormatVersion = Get16(Data + 4);
     // A newer format may lay out the rest differently: say so rather than misread it.
     if (v.FormatVersion != ReplayFormatVersion)
-        throw Exception("The replay was recorded in start-file format " +
-                        std::to_string(v.FormatVersion) + "; this program reads format " +
-                        std::to_string(ReplayFormatVersion) + ".");
-    if (Size < FixedSize || Size > FixedSize + MaxMapNameLength) Malformed("wrong size");
+        throw Exception("Die Aufzeichnung hat das Startdateiformat " +
+                        std::to_string(v.FormatVersion) + ", dieses Programm liest Format " +
+                        std::to_string(ReplayFormatVersion));
+    if (Size < FixedSize || Size > FixedSize + MaxMapNameLength) Malformed("falsche Größe");
     v.SimulationRevision = Get32(Data + 6);
     v.Seed = Get32(Data + 10);
     v.PlayerCount = Data[14];
@@ -114,18 +116,23 @@ TReplayStartValues DecodeStartValues(const std::uint8_t* Data, std::size_t Size)
     std::memcpy(v.UnitTypesHash.data(), Data + 16, 32);
     std::memcpy(v.MapHash.data(), Data + 48, 32);
     const std::size_t len = Data[80];
-    if (FixedSize + len != Size) Malformed("wrong map name length");
+    if (FixedSize + len != Size) Malformed("falsche Länge des Kartennamens");
     v.MapName.assign(reinterpret_cast<const char*>(Data + FixedSize), len);
-    if (!ValidMapName(v.MapName)) Malformed("invalid map name");
-    if (v.PlayerCount < 1) Malformed("invalid player count");
-    if (v.LocalPlayer < 1 || v.LocalPlayer > v.PlayerCount) Malformed("invalid local player");
+    if (!ValidMapName(v.MapName)) Malformed("ungültiger Kartenname");
+    if (v.PlayerCount < 1) Malformed("ungültige Spielerzahl");
+    if (v.LocalPlayer < 1 || v.LocalPlayer > v.PlayerCount) Malformed("ungültiger lokaler Spieler");
     return v;
 }
 
 TFileHash HashFile(const std::string& Path) {
-    QFile file(QString::fromStdString(Path));
+    // Opened by its bytes: a name that is not UTF-8 (a Latin-1 map) must name the same file.
+    std::ifstream in(Path, std::ios::binary);
+    if (!in) throw EFOpenError(Path);
     QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file)) throw EFOpenError(Path);
+    std::array<char, 65536> buffer;
+    while (in.read(buffer.data(), buffer.size()) || in.gcount() > 0)
+        hash.addData(QByteArrayView(buffer.data(), in.gcount()));
+    if (in.bad()) throw EFOpenError(Path);
     const QByteArray r = hash.result();
     TFileHash out{};
     std::memcpy(out.data(), r.constData(), out.size());
@@ -173,34 +180,39 @@ TReplayStartValues ReadStartFile(const std::string& ReplayPath) {
         bytes.resize(static_cast<std::size_t>(size));
         in.ReadBuffer(bytes.data(), bytes.size());
     } catch (const EFOpenError&) {
-        throw Exception("The replay " + ReplayPath + " cannot be played back: its start file " +
-                        path + " is missing or unreadable.");
+        throw Exception("Die Aufzeichnung " + ReplayPath +
+                        " kann nicht abgespielt werden: ihre Startdatei " + path +
+                        " fehlt oder ist nicht lesbar");
     } catch (const EReadError&) {
-        Malformed("cannot be read");
+        Malformed("nicht lesbar");
     }
     TReplayStartValues v = DecodeStartValues(bytes.data(), bytes.size());
     if (v.SimulationRevision != ReplaySimulationRevision)
-        throw Exception("The replay was recorded by another version of the game (simulation " +
-                        std::to_string(v.SimulationRevision) + ", this one " +
-                        std::to_string(ReplaySimulationRevision) + ") and cannot be played back.");
+        throw Exception(
+            "Die Aufzeichnung stammt von einer anderen Version des Spiels "
+            "(Simulation " +
+            std::to_string(v.SimulationRevision) + ", diese " +
+            std::to_string(ReplaySimulationRevision) + ") und kann nicht abgespielt werden");
     TFileHash units{}, map{};
     try {
         units = HashFile(ResolveDataFile(UnitTypesFileName));
     } catch (const Exception&) {
-        throw Exception("The replay cannot be played back: the unit types cannot be read here.");
+        throw Exception(
+            "Die Aufzeichnung kann nicht abgespielt werden: die Einheitentypen sind hier nicht "
+            "lesbar");
     }
     try {
         map = HashFile(ResolveDataFile(MapFileName(v.MapName)));
     } catch (const Exception&) {
-        throw Exception("The replay needs the map \"" + v.MapName +
-                        "\", which cannot be read here.");
+        throw Exception("Die Aufzeichnung braucht die Karte \"" + v.MapName +
+                        "\", die hier nicht lesbar ist");
     }
     if (units != v.UnitTypesHash)
         throw Exception(
-            "The replay was recorded with other unit types than this installation has; it "
-            "cannot be played back.");
+            "Die Aufzeichnung wurde mit anderen Einheitentypen aufgenommen, als diese "
+            "Installation hat, und kann nicht abgespielt werden");
     if (map != v.MapHash)
-        throw Exception("The replay was recorded on another version of the map \"" + v.MapName +
-                        "\"; it cannot be played back.");
+        throw Exception("Die Aufzeichnung wurde auf einer anderen Version der Karte \"" +
+                        v.MapName + "\" aufgenommen und kann nicht abgespielt werden");
     return v;
 }

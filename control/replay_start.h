@@ -12,8 +12,8 @@
 //  14  1  player count (1 to 255), 15 1 local player (1 to the player count)
 //  16 32  SHA-256 of the unit-type file "Units\Units.vxu"
 //  48 32  SHA-256 of the map file "maps\<map>.vxm"
-//  80  1  length of the map name (0 to MaxMapNameLength), then the name's bytes (UTF-8);
-//         nothing follows.
+//  80  1  length of the map name (0 to MaxMapNameLength), then the name's bytes as the map's
+//         file name spells them (UTF-8 or not); nothing follows.
 #include <array>
 #include <cstdint>
 #include <optional>

@@ -1,28 +1,43 @@
 #!/usr/bin/env bash
-# Installs every Debian package the project needs to build, run and test. Idempotent.
+# Installs the Debian packages the project needs. Idempotent.
+#   install-deps.sh run    what building and playing the game and the editor need
+#   install-deps.sh [test] that, and what the tests, benchmarks, fuzzers and stream checks need
 set -euo pipefail
 
-packages=(
-  # toolchain, tests, benchmarks, fuzzing
-  build-essential cmake g++ clang libclang-rt-14-dev clang-format
-  libgtest-dev libgmock-dev libbenchmark-dev
+set_name=${1:-test}
+case "$set_name" in run|test) ;; *) echo "usage: $0 [run|test]" >&2; exit 2 ;; esac
+
+run_packages=(
+  # toolchain
+  build-essential cmake g++ pkg-config
   # windows, sockets, XML, vectors
   qt6-base-dev libqt6opengl6-dev libpugixml-dev libglm-dev
-  # OpenGL 1.3 + GLU on Mesa, and a headless display for tests
-  libgl-dev libglu1-mesa-dev libgl1-mesa-dri xvfb xauth
+  # OpenGL 1.3 + GLU on Mesa; the X connection's own events (a window destroyed from outside)
+  libgl-dev libglu1-mesa-dev libgl1-mesa-dri libxcb1-dev
   # LAN server list over mDNS / DNS-SD; nss-mdns resolves the listed ".local" names to join
-  libavahi-client-dev avahi-daemon avahi-utils dbus libnss-mdns
-  # network namespaces and veth pairs for the network tests (unshare, ip, ss)
-  util-linux iproute2
-  # real X input for the end-to-end tests
-  xdotool
+  libavahi-client-dev avahi-daemon dbus libnss-mdns
   # the font the game's bitmap font is rendered from
   fonts-dejavu-core
+)
+
+test_packages=(
+  # tests, benchmarks, fuzzing, formatting
+  clang libclang-rt-14-dev clang-format
+  libgtest-dev libgmock-dev libbenchmark-dev
+  # a headless display for tests, a window manager on it, and what reads and drives its windows
+  xvfb xauth openbox x11-utils xdotool
+  # the LAN tests' own daemons are driven and checked with the Avahi tools
+  avahi-utils
+  # network namespaces and veth pairs for the network tests (unshare, ip, ss)
+  util-linux iproute2
   # the locales that tests run under (see test_locales below)
   locales
   # the checksum stream built for arm64 and run under qemu-user (scripts/stream-check.sh)
   g++-aarch64-linux-gnu qemu-user libpugixml-dev:arm64
 )
+
+packages=("${run_packages[@]}")
+[ "$set_name" = test ] && packages+=("${test_packages[@]}")
 
 SUDO=""
 [ "$(id -u)" -ne 0 ] && SUDO="sudo"
@@ -46,7 +61,7 @@ ensure_test_locales() {
 }
 
 # arm64 libraries come from Debian's multiarch packages.
-if ! dpkg --print-foreign-architectures | grep -qx arm64; then
+if [ "$set_name" = test ] && ! dpkg --print-foreign-architectures | grep -qx arm64; then
   $SUDO dpkg --add-architecture arm64
 fi
 
@@ -59,4 +74,5 @@ if [ ${#missing[@]} -gt 0 ]; then
   $SUDO apt-get update
   $SUDO apt-get install -y --no-install-recommends "${missing[@]}"
 fi
-ensure_test_locales
+[ "$set_name" = test ] && ensure_test_locales
+exit 0

@@ -8,7 +8,7 @@ root=$(pwd)
 jobs=$(nproc)
 fuzz_seconds=${VANTORIX_FUZZ_SECONDS:-30}
 
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh test
 
 # One X server for the whole run: OpenGL tests draw on it through Mesa.
 source scripts/test-display.sh
@@ -20,7 +20,9 @@ chmod 700 "$XDG_RUNTIME_DIR"
 
 run_suite() {  # build folder, extra cmake arguments...
   local dir=$1; shift
-  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" > "$dir.configure.log" 2>&1 \
+  # Tests and benchmarks on by default: the run command may have built this folder without them.
+  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTORIX_TESTS=ON -DVANTORIX_BENCH=ON \
+    "$@" > "$dir.configure.log" 2>&1 \
     || { cat "$dir.configure.log"; return 1; }
   cmake --build "$dir" -j"$jobs"
   ctest --test-dir "$dir" --output-on-failure -j"$jobs" --timeout 300 2>&1 | tee "$dir.ctest.log"

@@ -2,10 +2,12 @@
 
 #include <GL/gl.h>
 
+#include <QAbstractNativeEventFilter>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QOpenGLContext>
 #include <QPointer>
+#include <utility>
 
 #include "control/engine_gamecontrol.h"
 #include "engine/game/engine_game.h"
@@ -24,6 +26,9 @@
 #include "shell/interface_lobby.h"
 #include "shell/window_geometry.h"
 
+// After Qt: the X headers' macros would break Qt's.
+#include <xcb/xproto.h>
+
 TForm1* Form1 = nullptr;
 bool InFrame = false;
 
@@ -32,8 +37,10 @@ namespace {
 constexpr int kLeft = 309, kTop = 256, kWidth = 696, kHeight = 480;
 constexpr int kFrameInterval = 50;
 
-// The window whose ExceptionHandler is the application's exception event, if any.
+// The window whose ExceptionHandler is the application's exception event, if any, and the
+// event it replaced, which is back once that window is destroyed.
 TForm1* HandlerOwner = nullptr;
+vxapp::ExceptionHandler HandlerBefore;
 
 // The class library's error box ends a message with a full stop when its last character sorts
 // after ".".
@@ -65,6 +72,27 @@ struct FrameGuard {
     FrameGuard& operator=(const FrameGuard&) = delete;
 };
 
+// A window that another X client destroys (as "xdotool windowclose" does) is gone for the
+// player as surely as a closed one: it takes the close path, so the lobby comes back, or a
+// playback ends, instead of the game running on with nothing on the screen.
+class TDestroyWatch : public QAbstractNativeEventFilter {
+public:
+    explicit TDestroyWatch(TForm1& window) : window_(window) {}
+
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+        if (type != "xcb_generic_event_t" || !window_.handle()) return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if ((event->response_type & 0x7f) != XCB_DESTROY_NOTIFY) return false;
+        const auto* destroyed = static_cast<const xcb_destroy_notify_event_t*>(message);
+        if (destroyed->window == window_.winId())
+            QCoreApplication::postEvent(&window_, new QCloseEvent());
+        return false;
+    }
+
+private:
+    TForm1& window_;
+};
+
 }  // namespace
 
 TForm1::TForm1() {
@@ -77,15 +105,21 @@ TForm1::TForm1() {
     Timer1.setInterval(kFrameInterval);
     QObject::connect(&Timer1, &QTimer::timeout, this,
                      [this] { vxapp::Guarded([this] { DoTimer(); }); });
+    destroyWatch_ = std::make_unique<TDestroyWatch>(*this);
+    QCoreApplication::instance()->installNativeEventFilter(destroyWatch_.get());
 }
 
 TForm1::~TForm1() {
+    QCoreApplication::instance()->removeNativeEventFilter(destroyWatch_.get());
     FormDestroy();
 }
 
 void TForm1::FormCreate() {
+    vxapp::ExceptionHandler before =
+        vxapp::SetExceptionHandler([this](const std::exception& e) { ExceptionHandler(e); });
+    // A window that replaces a live one leaves the event from before both as the one to restore.
+    if (!HandlerOwner) HandlerBefore = std::move(before);
     HandlerOwner = this;
-    vxapp::SetExceptionHandler([this](const std::exception& e) { ExceptionHandler(e); });
     InitGraphics(this);
     CameraPitch = 30;
     CameraDistance = 12;
@@ -138,7 +172,11 @@ void TForm1::ExceptionHandler(const std::exception& E) {
     } catch (const std::exception&) {
         // A log that cannot be written must not hide the failure from the player.
     }
-    vxapp::ShowException(WithFullStop(E.what()));
+    ShowStandardErrorBox(E.what());
+}
+
+void ShowStandardErrorBox(const std::string& Message) {
+    vxapp::ShowException(WithFullStop(Message));
 }
 
 void TForm1::FormClose() {
@@ -152,7 +190,7 @@ void TForm1::FormDestroy() {
     Timer1.stop();
     if (RenderDC == this) DeinitGraphics();
     if (HandlerOwner == this) {
-        vxapp::SetExceptionHandler({});
+        vxapp::SetExceptionHandler(std::exchange(HandlerBefore, {}));
         HandlerOwner = nullptr;
     }
     if (Form1 == this) Form1 = nullptr;

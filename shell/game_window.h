@@ -6,8 +6,12 @@
 #include <QTimer>
 #include <QWindow>
 #include <exception>
+#include <memory>
+#include <string>
 
 #include "shell/input_keys.h"
+
+class QAbstractNativeEventFilter;
 
 class TForm1 : public QWindow {
 public:
@@ -25,7 +29,8 @@ public:
     // One frame; returns at once while a frame runs (a wait inside it pumps messages).
     void DoTimer();
     // The application's exception event while this window exists: timer off for good, the
-    // "Except" log line, the standard error box.
+    // "Except" log line, the standard error box. The event from before is back once it is
+    // destroyed.
     void ExceptionHandler(const std::exception& E);
     // The user closes the window: timer off, the window frees itself, the lobby shows again.
     void FormClose();
@@ -64,12 +69,18 @@ private:
     bool ended_ = false;     // closed or ended: freed at the next turn of the event loop
     bool replaced_ = false;  // ended because a new game window takes its place
     bool fitted_ = false;
+    // Notices the native window being destroyed by another X client.
+    std::unique_ptr<QAbstractNativeEventFilter> destroyWatch_;
 };
 
 // The game window of the run; nil while there is none.
 extern TForm1* Form1;
 // True while a frame runs; one for all game windows.
 extern bool InFrame;
+
+// The game's standard error box: the application's title, a stop icon, OK, and the message with
+// a full stop added when its last character sorts after ".".
+void ShowStandardErrorBox(const std::string& Message);
 
 // Creates the game window (Form1), runs FormCreate and shows it. When FormCreate fails the
 // window is destroyed again and the failure passes on.

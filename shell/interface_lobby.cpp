@@ -1,8 +1,10 @@
 #include "shell/interface_lobby.h"
 
 #include <QComboBox>
+#include <QFile>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QShowEvent>
 
 #include "control/engine_gamecontrol.h"
 #include "foundation/data_folders.h"
@@ -45,7 +47,9 @@ Tlobbyform::Tlobbyform(QWidget* parent) : QWidget(parent) {
 void Tlobbyform::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     FitFrame();
-    vxapp::Guarded([this] { FormShow(); });
+    // Only when the lobby is made visible: a window manager restoring it from a minimise sends
+    // a spontaneous show, which must keep the host's choice.
+    if (!event->spontaneous()) vxapp::Guarded([this] { FormShow(); });
 }
 
 void Tlobbyform::FitFrame() {
@@ -54,9 +58,18 @@ void Tlobbyform::FitFrame() {
 
 void Tlobbyform::FormShow() {
     Map->clear();
-    for (const std::string& entry : lobby::LobbyMapEntries(DataPath, UserFilesPath))
-        Map->addItem(QString::fromStdString(entry));
+    for (const std::string& entry : lobby::LobbyMapEntries(DataPath, UserFilesPath)) {
+        // The entry keeps the name's own bytes: one that is not UTF-8 shows lossily but still
+        // names its file.
+        const QByteArray bytes = QByteArray::fromStdString(entry);
+        Map->addItem(QFile::decodeName(bytes), bytes);
+    }
     if (Map->currentIndex() < 0 && Map->count() > 0) Map->setCurrentIndex(0);
+}
+
+std::string Tlobbyform::MapName() const {
+    const QVariant bytes = Map->currentData();
+    return bytes.isValid() ? bytes.toByteArray().toStdString() : Map->currentText().toStdString();
 }
 
 void Tlobbyform::StartClick() {

@@ -35,6 +35,6 @@ void InstallShellHooks() {
     hooks.AddLobbyMessage = [](const std::string& utf8) {
         Lobby().Messages->appendPlainText(QString::fromStdString(utf8));
     };
-    hooks.LobbyMapName = []() -> std::string { return Lobby().Map->currentText().toStdString(); };
+    hooks.LobbyMapName = []() -> std::string { return Lobby().MapName(); };
     ShellHooks = hooks;
 }

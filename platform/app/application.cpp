@@ -38,7 +38,7 @@ void HandleCurrentException() {
 }
 
 void ShowException(const std::string& message) {
-    QMessageBox box(QMessageBox::Critical, QApplication::applicationDisplayName(),
+    QMessageBox box(QMessageBox::Critical, QApplication::applicationName(),
                     QString::fromStdString(message), QMessageBox::Ok, QApplication::activeWindow());
     box.setObjectName("ErrorBox");
     box.setTextFormat(Qt::PlainText);  // a message naming "<b>" shows it, not bold text

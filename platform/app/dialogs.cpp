@@ -43,7 +43,7 @@ int ExecModal(QDialog& dialog) {
 }
 
 void ShowMessage(const std::string& text) {
-    QMessageBox box(QMessageBox::NoIcon, QApplication::applicationDisplayName(),
+    QMessageBox box(QMessageBox::NoIcon, QApplication::applicationName(),
                     QString::fromStdString(text), QMessageBox::Ok, QApplication::activeWindow());
     box.setObjectName("MessageBox");
     box.setTextFormat(Qt::PlainText);  // shown as written, even when it looks like markup

@@ -104,10 +104,13 @@ void ShowErrorDialog(const std::string& Message) {
 
 void RunVantorix(const std::string& FirstArgument) {
     UseDecimalPoint();
+    // The application's title. Not as its display name: the toolkit would append that to
+    // every window title.
     QApplication::setApplicationName("Vantorix");
-    QApplication::setApplicationDisplayName("Vantorix");
     // The run ends with its main window, not with whichever window happens to close last.
     QApplication::setQuitOnLastWindowClosed(false);
+    // Before a game window exists and after it is gone, failures get the standard box alone.
+    vxapp::SetExceptionHandler([](const std::exception& e) { ShowStandardErrorBox(e.what()); });
     InstallShellHooks();
 
     const TRunMode mode = ChooseMode(FirstArgument);
@@ -128,14 +131,14 @@ int VantorixMain(int argc, char** argv) {
         started = true;
         RunVantorix(firstArgument);
     } catch (const std::exception& e) {
-        vxapp::ShowException(e.what());
+        ShowStandardErrorBox(e.what());
         exitCode = 1;
     }
     try {
         FreeController();
         if (started) FoundationShutdown();
     } catch (const std::exception& e) {
-        vxapp::ShowException(e.what());
+        ShowStandardErrorBox(e.what());
         exitCode = 1;
     }
     return exitCode;

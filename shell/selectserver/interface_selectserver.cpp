@@ -1,6 +1,7 @@
 #include "shell/selectserver/interface_selectserver.h"
 
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -51,6 +52,12 @@ Tserverform::Tserverform(QWidget* Owner)
 
     connect(Hosts, &QListWidget::itemClicked, this,
             [this] { vxapp::Guarded([this] { HostsClick(Hosts); }); });
+    // A selection moved with the keyboard counts as a click, as in the class library's list
+    // box; a refill of the list is no selection by the player.
+    connect(Hosts, &QListWidget::itemSelectionChanged, this, [this] {
+        if (!refilling_ && Hosts->currentItem() && Hosts->currentItem()->isSelected())
+            vxapp::Guarded([this] { HostsClick(Hosts); });
+    });
     connect(Hosts, &QListWidget::itemDoubleClicked, this,
             [this] { vxapp::Guarded([this] { HostsDblClick(Hosts); }); });
     connect(Join, &QPushButton::clicked, this, [this] { accept(); });
@@ -76,6 +83,15 @@ void Tserverform::showEvent(QShowEvent* event) {
     }
 }
 
+void Tserverform::keyPressEvent(QKeyEvent* event) {
+    // Only the close button cancels: Escape does nothing here.
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
 void Tserverform::Pull() {
     selection_.Host = Host->text().toStdString();
     selection_.ItemIndex = Hosts->currentRow();
@@ -93,8 +109,10 @@ void Tserverform::Update(QObject*) {
     Pull();
     if (!selection_.UpdEnabled) return;
     selection_.Update();
+    refilling_ = true;
     Hosts->clear();
     for (const auto& name : selection_.Hosts) Hosts->addItem(QString::fromStdString(name));
+    refilling_ = false;
     Push();
 }
 

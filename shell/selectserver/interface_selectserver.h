@@ -36,12 +36,14 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void Pull();
     void Push();
 
     TServerSelection selection_;
+    bool refilling_ = false;
 };
 
 // The dialog of the run, created and freed by the program entry.

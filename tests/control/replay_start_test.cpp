@@ -62,25 +62,26 @@ TEST_F(StartFileTest, DamagedOrForeignStartFilesAreRefused) {
         for (int i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
     };
     const Case cases[] = {
-        {"empty", [](Bytes& b) { b.clear(); }, "damaged: not a start file"},
-        {"header only", [](Bytes& b) { b.resize(6); }, "damaged: wrong size"},
-        {"cut", [](Bytes& b) { b.pop_back(); }, "damaged: wrong map name length"},
-        {"trailing byte", [](Bytes& b) { b.push_back('x'); }, "damaged: wrong map name length"},
-        {"too long", [](Bytes& b) { b.resize(4096, 'x'); }, "damaged: wrong size"},
-        {"magic", [](Bytes& b) { b[0] = 'W'; }, "damaged: not a start file"},
-        {"format", [](Bytes& b) { b[4] = 2; }, "start-file format 2"},
+        {"empty", [](Bytes& b) { b.clear(); }, "beschädigt: keine Startdatei"},
+        {"header only", [](Bytes& b) { b.resize(6); }, "beschädigt: falsche Größe"},
+        {"cut", [](Bytes& b) { b.pop_back(); }, "beschädigt: falsche Länge des Kartennamens"},
+        {"trailing byte", [](Bytes& b) { b.push_back('x'); },
+         "beschädigt: falsche Länge des Kartennamens"},
+        {"too long", [](Bytes& b) { b.resize(4096, 'x'); }, "beschädigt: falsche Größe"},
+        {"magic", [](Bytes& b) { b[0] = 'W'; }, "beschädigt: keine Startdatei"},
+        {"format", [](Bytes& b) { b[4] = 2; }, "Startdateiformat 2"},
         {"build", [&](Bytes& b) { set32(b, 6, ReplaySimulationRevision + 1); },
-         "another version of the game"},
-        {"no players", [](Bytes& b) { b[14] = 0; }, "invalid player count"},
-        {"local player outside", [](Bytes& b) { b[15] = 3; }, "invalid local player"},
-        {"local player 0", [](Bytes& b) { b[15] = 0; }, "invalid local player"},
-        {"map name length 0", [](Bytes& b) { b[80] = 0; }, "wrong map name length"},
+         "anderen Version des Spiels"},
+        {"no players", [](Bytes& b) { b[14] = 0; }, "ungültige Spielerzahl"},
+        {"local player outside", [](Bytes& b) { b[15] = 3; }, "ungültiger lokaler Spieler"},
+        {"local player 0", [](Bytes& b) { b[15] = 0; }, "ungültiger lokaler Spieler"},
+        {"map name length 0", [](Bytes& b) { b[80] = 0; }, "falsche Länge des Kartennamens"},
         {"an empty map name",
          [](Bytes& b) {
              b.resize(81);
              b[80] = 0;
          },
-         "needs the map \"\""},
+         "braucht die Karte \"\""},
         {"map name with a folder",
          [](Bytes& b) {
              b.resize(81);
@@ -88,16 +89,16 @@ TEST_F(StartFileTest, DamagedOrForeignStartFilesAreRefused) {
              b[80] = static_cast<std::uint8_t>(n.size());
              b.insert(b.end(), n.begin(), n.end());
          },
-         "invalid map name"},
+         "ungültiger Kartenname"},
         {"a map not here",
          [](Bytes& b) {
              b.resize(81);
              b[80] = 3;
              b.insert(b.end(), {'F', 'o', 'o'});
          },
-         "needs the map \"Foo\""},
-        {"map hash", [](Bytes& b) { b[60] ^= 1; }, "another version of the map \"Kleinmond\""},
-        {"unit-type hash", [](Bytes& b) { b[20] ^= 1; }, "other unit types"},
+         "braucht die Karte \"Foo\""},
+        {"map hash", [](Bytes& b) { b[60] ^= 1; }, "anderen Version der Karte \"Kleinmond\""},
+        {"unit-type hash", [](Bytes& b) { b[20] ^= 1; }, "anderen Einheitentypen"},
     };
     for (const Case& c : cases) {
         Bytes b = Good;
@@ -114,24 +115,25 @@ TEST_F(StartFileTest, ChangedDataFilesAndAMissingStartFileAreRefused) {
     Bytes changed = original;
     changed.push_back('\n');  // same map for the loader, another file
     WriteAll(map, changed);
-    EXPECT_NE(Refusal().find("another version of the map"), std::string::npos);
+    EXPECT_NE(Refusal().find("anderen Version der Karte"), std::string::npos);
     WriteAll(map, original);
 
     const fs::path units = Sandbox.Folder() / "Data/Units/Units.vxu";
     const Bytes types = ReadAll(units);
     fs::remove(units);
-    EXPECT_NE(Refusal().find("unit types cannot be read"), std::string::npos);
+    EXPECT_NE(Refusal().find("Einheitentypen sind hier nicht lesbar"), std::string::npos);
     WriteAll(units, types);
     EXPECT_EQ(Refusal(), "");
 
     // A pipe in its place is refused, not waited on.
     fs::remove(Side);
     ASSERT_EQ(mkfifo(Side.c_str(), 0600), 0);
-    EXPECT_NE(Refusal().find("its start file"), std::string::npos);
+    EXPECT_NE(Refusal().find("ihre Startdatei"), std::string::npos);
 
     fs::remove(Side);
     const std::string message = Refusal();
-    EXPECT_NE(message.find("cannot be played back: its start file"), std::string::npos) << message;
+    EXPECT_NE(message.find("kann nicht abgespielt werden: ihre Startdatei"), std::string::npos)
+        << message;
     EXPECT_NE(message.find(Side.string()), std::string::npos);
 }
 
@@ -143,7 +145,18 @@ TEST_F(StartFileTest, AGameStartedWithoutStartValuesLeavesNoStaleStartFile) {
     c->StartGame();
     EXPECT_FALSE(fs::exists(Side));
     FreeController();
-    EXPECT_NE(Refusal().find("its start file"), std::string::npos);
+    EXPECT_NE(Refusal().find("ihre Startdatei"), std::string::npos);
+}
+
+TEST_F(StartFileTest, AMapWhoseNameIsNotUtf8IsRecordedAndPlaysBack) {
+    const std::string latin1 = "\xe4rger";
+    const fs::path maps = Sandbox.Folder() / "Data/Maps";
+    fs::copy_file(maps / "Kleinmond.vxm", maps / (latin1 + ".vxm"));
+    RecordScriptedGame(latin1, 2, 10, 77);
+    FreeController();
+    const Bytes side = ReadAll(Side);
+    EXPECT_EQ(DecodeStartValues(side.data(), side.size()).MapName, latin1);
+    EXPECT_EQ(Refusal(), "");
 }
 
 TEST_F(StartFileTest, HostileOrRandomBytesNeverDecode) {

@@ -4,6 +4,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <filesystem>
+#include <utility>
 
 #include "control/replay_start.h"
 #include "control/shell_hooks.h"
@@ -90,7 +91,7 @@ TEST_F(GameWindowTest, AFailureInAFrameStopsTheGameForGood) {
     const auto boxes = AnswerBoxes([] {}, 400);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].Text, "Replay-Fehler.");
-    EXPECT_EQ(boxes[0].Title, QApplication::applicationDisplayName());
+    EXPECT_EQ(boxes[0].Title, QApplication::applicationName());
     EXPECT_EQ(boxes[0].Icon, QMessageBox::Critical);
     EXPECT_EQ(boxes[0].Buttons, 1);
     EXPECT_FALSE(Form1->Timer1.isActive());
@@ -110,6 +111,12 @@ TEST_F(GameWindowTest, AFailureInAFrameStopsTheGameForGood) {
 }
 
 TEST_F(GameWindowTest, ClosingFreesTheWindowAndShowsTheLobby) {
+    // The program's own event before the window, as the entry installs it.
+    struct Restore {
+        vxapp::ExceptionHandler before = vxapp::SetExceptionHandler(
+            [](const std::exception& e) { ShowStandardErrorBox(e.what()); });
+        ~Restore() { vxapp::SetExceptionHandler(std::move(before)); }
+    } restore;
     CreateLobby();
     lobbyform->hide();
     StartGame();
@@ -119,12 +126,14 @@ TEST_F(GameWindowTest, ClosingFreesTheWindowAndShowsTheLobby) {
     Pump(0);
     EXPECT_EQ(Form1, nullptr);
     EXPECT_EQ(RenderDC, nullptr);
-    // The controller and the game stay; failures now get the error box alone.
+    // The controller and the game stay; failures now get the standard error box alone, the
+    // event from before the window.
     ASSERT_NE(::Game, nullptr);
     EXPECT_EQ(::Game->FrameCount, 1);
     const std::size_t exceptLines = LogOf("Except").size();
     const auto boxes = AnswerBoxes([] { vxapp::HandleException(Exception("danach")); });
     ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].Text, "danach.");
     EXPECT_EQ(LogOf("Except").size(), exceptLines);
 
     // The lobby's Start runs a new game window, and its frames run.

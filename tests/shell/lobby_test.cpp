@@ -99,6 +99,16 @@ TEST_F(LobbyTest, EveryShowingRefillsAndSelectsTheFirstEntry) {
     EXPECT_EQ(VX_SHELL_HOOK(LobbyMapName), "");
 }
 
+TEST_F(LobbyTest, AMapNameThatIsNotUtf8NamesItsOwnFile) {
+    const std::string latin1 = "\xe4rger";
+    tmp.write("prog/UserFiles/Maps/" + latin1 + ".vxm", "");
+    CreateLobby();
+    ASSERT_EQ(lobbyform->Map->count(), 4);
+    lobbyform->Map->setCurrentIndex(3);
+    EXPECT_EQ(VX_SHELL_HOOK(LobbyMapName), latin1);
+    EXPECT_TRUE(fs::is_regular_file(ResolveDataFile("maps\\" + latin1 + ".vxm")));
+}
+
 TEST_F(LobbyTest, StartHidesTheLobbyBeforeTheGameStarts) {
     auto* c = new StartRecorder();
     Controller = c;

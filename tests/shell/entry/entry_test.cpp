@@ -17,7 +17,9 @@
 #include "control/engine_gamecontrol.h"
 #include "foundation/settings.h"
 #include "foundation/translation.h"
+#include "platform/app/application.h"
 #include "platform/app/dialogs.h"
+#include "platform/core/errors.h"
 #include "shell/interface_lobby.h"
 #include "shell/selectserver/interface_selectserver.h"
 #include "tests/support/net_table_provider.h"
@@ -67,7 +69,7 @@ TEST_F(Entry, HighIsANetworkRunAndClosingTheDialogEndsIt) {
     EXPECT_EQ(Run("high", {[](QDialog& d) {
                       EXPECT_EQ(Form(d).windowTitle(), "Serverauswahl");
                       EXPECT_EQ(DetailLevel, dlHigh);
-                      EXPECT_EQ(QApplication::applicationDisplayName(), "Vantorix");
+                      EXPECT_EQ(QApplication::applicationName(), "Vantorix");
                       EXPECT_EQ(QLocale().decimalPoint(), ".");
                       d.reject();
                   }}),
@@ -113,6 +115,27 @@ TEST_F(Entry, HostingRunsUntilTheLobbyIsClosed) {
     EXPECT_TRUE(lobbyShown);
 }
 
+TEST_F(Entry, AFailureWhileTheLobbyRunsGetsTheStandardBox) {
+    bool shown = false;
+    EXPECT_EQ(Run("", {[&](QDialog& d) {
+                           Form(d).Open->click();
+                           QTimer::singleShot(100, [&] {
+                               vxapp::Guarded([] { throw Exception("Lesefehler"); });
+                               if (lobbyform) lobbyform->close();
+                           });
+                       },
+                       [&](QDialog& d) {
+                           auto* box = dynamic_cast<QMessageBox*>(&d);
+                           ASSERT_NE(box, nullptr);
+                           EXPECT_EQ(box->windowTitle(), "Vantorix");
+                           EXPECT_EQ(box->text().toStdString(), "Lesefehler.");
+                           shown = true;
+                           d.accept();
+                       }}),
+              0);
+    EXPECT_TRUE(shown);
+}
+
 TEST_F(Entry, AnUnreadableReplayIsReportedAndEndsTheProgram) {
     for (const std::string argument :
          {"/nonexistent/REPLAYS/none.vxr", "C:\\Game\\Replays\\none.vxr", "/x/rePlays/none"}) {
@@ -121,7 +144,7 @@ TEST_F(Entry, AnUnreadableReplayIsReportedAndEndsTheProgram) {
                           auto* box = dynamic_cast<QMessageBox*>(&d);
                           ASSERT_NE(box, nullptr);
                           EXPECT_EQ(box->text().toStdString(),
-                                    "Datei " + argument + " kann nicht geöffnet werden");
+                                    "Datei " + argument + " kann nicht geöffnet werden.");
                           d.accept();
                       }}),
                   1)

@@ -1,0 +1,22 @@
+// The server dialog alone, listing two servers of a network held in memory, for real X input:
+//   serverform_x   shows the dialog modally; when it closes, prints its result and Host text
+#include <QApplication>
+#include <QLineEdit>
+#include <cstdio>
+
+#include "platform/app/dialogs.h"
+#include "shell/selectserver/interface_selectserver.h"
+#include "tests/support/net_table_provider.h"
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    vxtest::TNetTable net;
+    net->Containers = {{"", {vxtest::Domain("local")}},
+                       {"local",
+                        {vxtest::Server("\\\\pc-a.local"), vxtest::Server("\\\\pc-b.local"),
+                         vxtest::Server("\\\\pc-c.local")}}};
+    Tserverform form;
+    const int result = vxapp::ExecModal(form);
+    std::printf("result=%d host=%s\n", result, form.Host->text().toStdString().c_str());
+    return 0;
+}
