@@ -121,6 +121,7 @@ TEST_F(FrameTest, MinisceneSquareIsTheSameWithAndWithoutASelectedUnitAtTheFocus)
     TGame& g = MakeGame(100, 100, 1, 1);
     auto* unit = NewObject<Tunit>(&g, std::uint8_t{1});
     unit->X = unit->Y = 50;
+    unit->Radius = 1;  // a ring that covers pixels
     for (int x = 0; x < 100; ++x)
         for (int y = 0; y < 100; ++y) g.LocalPlayerState->VisibilityAt(x, y) = 2;
     g.LocalPlayerState->ViewX = g.LocalPlayerState->ViewY = 50;
