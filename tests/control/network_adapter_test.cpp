@@ -137,6 +137,30 @@ TEST_F(AdapterTest, RelaysToEveryClientTheSenderIncludedExceptHostKinds) {
     EXPECT_EQ(Rec.Packets[3], (Bytes{2, 6}));
 }
 
+TEST_F(AdapterTest, LoneEmptyPacketIsDeliveredAndRelayedWithNothingAfterIt) {
+    TTcpAdapter client;
+    client.Port = kPort;
+    Recorder crec;
+    crec.Attach(client);
+    client.Connect("127.0.0.1");
+    ASSERT_TRUE(PumpUntil([&] { return client.State == TAdapterState::asConnected; }));
+    ASSERT_TRUE(PumpUntil([&] { return Rec.Joined.size() == 1; }));
+    auto peers = Join(1);
+    ASSERT_EQ(Rec.Joined.size(), 2u);
+    // Only the two length bytes, and no byte ever follows them.
+    peers[0]->Write(Framed({}));
+    ASSERT_TRUE(PumpUntil([&] { return Rec.Packets.size() == 1; }));
+    EXPECT_EQ(Rec.Packets[0], Bytes{});
+    EXPECT_EQ(Rec.From[0], Server.GetClient(1));
+    // The relay reaches the raw sender as 0, 0 and the client adapter as an empty packet.
+    ASSERT_TRUE(PumpUntil([&] { return peers[0]->Received.size() == 2 && !crec.Packets.empty(); }));
+    PumpFor(100);
+    EXPECT_EQ(peers[0]->Received, (Bytes{0, 0}));
+    ASSERT_EQ(crec.Packets.size(), 1u);
+    EXPECT_EQ(crec.Packets[0], Bytes{});
+    EXPECT_EQ(Rec.Packets.size(), 1u);
+}
+
 TEST_F(AdapterTest, SendFramesUpTo65533BytesAndRefusesMore) {
     auto peers = Join(1);
     Bytes big(65533, 0x5A);

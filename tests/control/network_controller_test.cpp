@@ -314,6 +314,19 @@ TEST_F(HostTest, StaleCommandsThrottleOncePerConnectionAndTick) {
     EXPECT_EQ(LogCount("Too many Commands"), 5u);
 }
 
+TEST_F(HostTest, CommandElevenFramesBehindDelaysTheHostByTheShortestSleep) {
+    auto peers = Join(1);
+    Controller->StartGame();
+    ::Game->FrameCount = 100;
+    using Clock = std::chrono::steady_clock;
+    peers[0]->Send(CommandPacket(cmdSelectAll, 2, 89));
+    const auto t0 = Clock::now();
+    ASSERT_TRUE(PumpUntil([&] { return Net().CurrentFrame.Count == 1; }));
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t0).count();
+    EXPECT_GE(ms, 25);
+}
+
 TEST_F(HostTest, NamesAfterALeaveAndFifteenJoiners) {
     auto first = Join(2);
     first[0]->Socket.abort();

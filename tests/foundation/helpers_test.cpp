@@ -66,6 +66,13 @@ TEST(Angles, TurnTowards) {
     EXPECT_EQ(TurnTowards(1, 1.5, 0.5), 1.5);  // |D| equal to MaxStep returns Target
 }
 
+TEST(Angles, TurnTowardsAStepOfExactlyTheWrappedDifferenceReturnsTheTarget) {
+    // Both ways across the wrap, the normalised difference is exactly MaxStep. From 7 it comes
+    // out a few ulps above 7 - 2 pi, so the step is taken as the normalisation gives it.
+    EXPECT_EQ(TurnTowards(0, 7, NormalizeAngle(7)), 7);
+    EXPECT_EQ(TurnTowards(3, -3, 2 * Pi - 6), -3);
+}
+
 TEST(Angles, AngleToAndPolar) {
     EXPECT_EQ(AngleTo(1, 1, 1, 1), 0);
     EXPECT_EQ(AngleTo(0, 0, 1, 0), 0);

@@ -157,6 +157,36 @@ TEST_F(InputTest, MiniScenePressJumpsToTheEventFocus) {
     EXPECT_TRUE(controller->Issued.empty());
 }
 
+TEST_F(InputTest, RightPressOnTheMiniSceneOnlyOrdersAMove) {
+    StartFramed();
+    TPlayer& p = *::Game->LocalPlayerState;
+    p.ViewX = 40;
+    p.ViewY = 60;
+    p.EventX = 77;
+    p.EventY = 33;
+    const auto [gx, gy] = Ground(680, 768 - 100);
+    QTest::mousePress(Form1, Qt::RightButton, Qt::NoModifier, QPoint(680, 768 - 100));
+    QTest::mouseRelease(Form1, Qt::RightButton, Qt::NoModifier, QPoint(680, 768 - 100));
+    EXPECT_EQ(p.ViewX, 40);
+    EXPECT_EQ(p.ViewY, 60);
+    EXPECT_FALSE(Selecting);
+    ExpectCommands(controller->Issued, {Command(cmdMoveTo, 0, 0, float(gx), float(gy))});
+}
+
+TEST_F(InputTest, ReleaseOverTheMinimapSetsTheCursorToTheUnprojectedPoint) {
+    StartFramed();
+    // A left drag on the minimap leaves the cursor alone until the release.
+    QTest::mousePress(Form1, Qt::LeftButton, Qt::NoModifier, QPoint(128, 768 - 128));
+    QTest::mouseMove(Form1, QPoint(100, 768 - 150));
+    CursorX = 7;
+    CursorY = 8;
+    const auto [gx, gy] = Ground(100, 768 - 150);
+    QTest::mouseRelease(Form1, Qt::LeftButton, Qt::NoModifier, QPoint(100, 768 - 150));
+    EXPECT_EQ(CursorX, gx);
+    EXPECT_EQ(CursorY, gy);
+    EXPECT_TRUE(controller->Issued.empty());
+}
+
 TEST_F(InputTest, WheelAndHomeEndStayWithinTheirLimits) {
     StartFramed();
     std::vector<double> pitch, distance;

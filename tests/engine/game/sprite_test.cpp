@@ -59,6 +59,16 @@ TEST_F(SpriteTree, ParentDrawsBeforeItsFirstChildWithNonNegativeZ) {
     EXPECT_EQ(p->GetItem(0)->Engine, &engine);
 }
 
+TEST_F(SpriteTree, ChildWithZeroZDrawsAfterItsParent) {
+    auto* p = new Probe(&engine, "P");
+    new Probe(p, "A", -1);
+    new Probe(p, "B", 0);
+    new Probe(p, "C", 1);
+    engine.Draw();
+    engine.AlphaDraw();
+    EXPECT_EQ(trace, (std::vector<std::string>{"draw A", "draw P", "draw B", "draw C"}));
+}
+
 TEST_F(SpriteTree, InvisibleHidesSubtreeAndInactiveStillLabelsStep) {
     auto* p = new Probe(&engine, "P");
     new Probe(p, "C");

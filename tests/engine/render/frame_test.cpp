@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <vector>
 
 #include "engine/game/engine_objects.h"
 #include "engine/game/start_world.h"
@@ -27,6 +30,55 @@ bool Near(const std::array<int, 3>& a, const std::array<int, 3>& b) {
     for (int k = 0; k < 3; ++k)
         if (std::abs(a[k] - b[k]) > 1) return false;
     return true;
+}
+
+// The pixels of the window rectangle from (x, y), width w and height h.
+std::vector<std::uint8_t> Pixels(int x, int y, int w, int h) {
+    std::vector<std::uint8_t> out(static_cast<std::size_t>(w) * h * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(x, y, w, h, GL_RGBA, GL_UNSIGNED_BYTE, out.data());
+    return out;
+}
+
+// The polygons a frame hands to OpenGL, each as its vertices' colours and s coordinates; points,
+// lines and pixel rectangles are passed over.
+struct FedPolygon {
+    std::vector<std::array<float, 4>> Rgba;
+    std::vector<float> S;
+};
+std::vector<FedPolygon> FramePolygons(const std::function<void()>& draw) {
+    std::vector<GLfloat> buffer(1 << 23);
+    glFeedbackBuffer(static_cast<GLsizei>(buffer.size()), GL_3D_COLOR_TEXTURE, buffer.data());
+    glRenderMode(GL_FEEDBACK);
+    draw();
+    const GLint n = glRenderMode(GL_RENDER);
+    EXPECT_GE(n, 0) << "feedback buffer overflow";
+    constexpr GLint kVertex = 11;  // x, y, z, r, g, b, a, s, t, r, q
+    std::vector<FedPolygon> out;
+    for (GLint i = 0; i < n;) {
+        const auto token = static_cast<GLint>(buffer[i++]);
+        if (token == GL_POLYGON_TOKEN) {
+            const auto count = static_cast<GLint>(buffer[i++]);
+            FedPolygon p;
+            for (GLint v = 0; v < count; ++v, i += kVertex) {
+                const GLfloat* f = &buffer[i];
+                p.Rgba.push_back({f[3], f[4], f[5], f[6]});
+                p.S.push_back(f[7]);
+            }
+            out.push_back(std::move(p));
+        } else if (token == GL_LINE_TOKEN || token == GL_LINE_RESET_TOKEN) {
+            i += 2 * kVertex;
+        } else if (token == GL_POINT_TOKEN || token == GL_BITMAP_TOKEN ||
+                   token == GL_DRAW_PIXEL_TOKEN || token == GL_COPY_PIXEL_TOKEN) {
+            i += kVertex;
+        } else if (token == GL_PASS_THROUGH_TOKEN) {
+            ++i;
+        } else {
+            ADD_FAILURE() << "unexpected feedback token " << token;
+            break;
+        }
+    }
+    return out;
 }
 
 class FrameTest : public FrameFixture {};
@@ -63,6 +115,54 @@ TEST_F(FrameTest, MinisceneOnlyWhenEnabledAndOnlyTheMainPassShowsTheSelection) {
     EXPECT_FALSE(Near(ShownPixel(682, 101), clear)) << "the Miniscene through the panel";
     EXPECT_TRUE(kept->Selected);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_F(FrameTest, MinisceneSquareIsTheSameWithAndWithoutASelectedUnitAtTheFocus) {
+    TGame& g = MakeGame(100, 100, 1, 1);
+    auto* unit = NewObject<Tunit>(&g, std::uint8_t{1});
+    unit->X = unit->Y = 50;
+    unit->Radius = 1;  // a ring that covers pixels
+    for (int x = 0; x < 100; ++x)
+        for (int y = 0; y < 100; ++y) g.LocalPlayerState->VisibilityAt(x, y) = 2;
+    g.LocalPlayerState->ViewX = g.LocalPlayerState->ViewY = 50;
+    g.LocalPlayerState->EventX = g.LocalPlayerState->EventY = 50;
+    CameraPitch = 30, CameraDistance = 12;
+    GlobalSettings->ShowMiniScene = true;
+    GlobalSettings->ShowBackground = true;
+    const auto frame = [&](bool selected) {
+        g.LocalPlayerState->Selection.clear();
+        if (selected) g.LocalPlayerState->Selection.push_back(unit->Id);
+        unit->Selected = false;  // as the move pass leaves it
+        DrawGameFrame();
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+        return std::pair{Pixels(607, 26, 150, 150), Pixels(0, 256, W, H - 256)};
+    };
+    frame(false);
+    frame(false);  // the fog of the same view from here on
+    const auto [sceneWith, mainWith] = frame(true);
+    const auto [sceneWithout, mainWithout] = frame(false);
+    EXPECT_NE(mainWith, mainWithout) << "the main view shows the selection ring";
+    EXPECT_TRUE(sceneWith == sceneWithout) << "the Miniscene square never shows it";
+}
+
+TEST_F(FrameTest, TestBeamIsGreenAtSevenTenths) {
+    TGame& g = MakeGame(100, 100, 1, 1);
+    g.LocalPlayerState->ViewX = g.LocalPlayerState->ViewY = 15;  // the beam across the view
+    CameraPitch = 30, CameraDistance = 12;
+    GlobalSettings->ShowMiniScene = false;
+    DrawGameFrame();
+    std::vector<FedPolygon> beam;
+    for (FedPolygon& p : FramePolygons(DrawGameFrame))
+        if (std::all_of(p.S.begin(), p.S.end(), [](float s) { return s == 0.625f; }))
+            beam.push_back(std::move(p));
+    ASSERT_FALSE(beam.empty()) << "the beam is the one strip whose s is held at 0.625";
+    for (const FedPolygon& p : beam)
+        for (const auto& c : p.Rgba) {
+            EXPECT_NEAR(c[0], 0.3, 1e-3);
+            EXPECT_NEAR(c[1], 1.0, 1e-3);
+            EXPECT_NEAR(c[2], 0.0, 1e-3);
+            EXPECT_NEAR(c[3], 0.7, 1e-3);
+        }
 }
 
 TEST_F(FrameTest, FourPlayerStartWorldScreenshot) {

@@ -271,6 +271,60 @@ TEST_F(LayersTest, MinimapSquareVeiledWhereUnseenWithUnitsInTheirOwnersColour) {
     EXPECT_NE(PixelAt(128, 176), inFog) << "inside it the fog shows";
 }
 
+TEST_F(LayersTest, MinimapFogOfAWideMapVeilsTheRowsNeverSeen) {
+    // 200 x 100: map (x, y) lies at HudSpace (28 + x, 178 - y).
+    const auto pixel = [](double x, double y) {
+        return PixelAt(static_cast<int>(28 + x), static_cast<int>(178 - y));
+    };
+    const auto draw = [&](int unseenFromRow) {
+        TGame& g = MakeGame(200, 100);
+        for (int x = 0; x < 200; ++x)
+            for (int y = 0; y < 100; ++y)
+                g.LocalPlayerState->VisibilityAt(x, y) = y >= unseenFromRow ? 0 : 2;
+        SetVisible(0, 0, 1, 1);
+        UpdateFogTexture();
+        MinimapOverlay(0, false);
+    };
+    draw(100);
+    const auto clearTop = pixel(100.5, 25.5), clearBottom = pixel(100.5, 75.5);
+    draw(50);
+    EXPECT_EQ(pixel(100.5, 25.5), clearTop) << "rows 0 to 49 in sight: no veil";
+    const auto veiled = pixel(100.5, 75.5);
+    for (int k = 0; k < 3; ++k)
+        EXPECT_NEAR(veiled[k], 0.25 * clearBottom[k] + 0.75 * 255, 2) << "cell (100, 75) veiled";
+}
+
+TEST_F(LayersTest, CameraFootprintRunsFromTopLeftDownAndAcross) {
+    TGame& g = MakeGame(100, 100);
+    g.LocalPlayerState->ViewX = g.LocalPlayerState->ViewY = 50;
+    CameraPitch = 30, CameraDistance = 12;
+    SetupSceneView();
+    SetupOverlayView();
+    const auto lines = Feedback(DrawMinimapMarkers);
+    // The viewport's corners (0, 0), (0, VH), (W, VH), (W, 0) in this order, unprojected and
+    // placed by the minimap mapping of a 100 x 100 map, HudSpace (28 + 2x, 228 - 2y).
+    const int corners[4][2] = {{0, 0}, {0, ViewportHeight}, {W, ViewportHeight}, {W, 0}};
+    ASSERT_EQ(lines.size(), 4u);
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        double x = 0, y = 0;
+        Unproject(corners[i][0], corners[i][1], x, y);
+        ASSERT_EQ(lines[i].Kind, static_cast<GLenum>(GL_LINE_TOKEN));
+        const FbVertex& from = lines[i].Vertices[0];
+        EXPECT_NEAR(from.X, 28 + 2 * x, 1e-2);
+        EXPECT_NEAR(from.Y, 228 - 2 * y, 1e-2);
+        const FbVertex& to = lines[(i + 3) % 4].Vertices[1];
+        EXPECT_EQ(to.X, from.X);
+        EXPECT_EQ(to.Y, from.Y);
+    }
+    // Under the pitched camera the far (top) edge of the trapezoid is the wider one.
+    const auto span = [&](int i) {
+        return std::abs(lines[i].Vertices[1].X - lines[i].Vertices[0].X);
+    };
+    EXPECT_GT(span(3), span(1));
+    EXPECT_GT(lines[0].Vertices[0].Y, lines[0].Vertices[1].Y) << "down the minimap from the top";
+}
+
 TEST_F(LayersTest, PanelIsClearOverTheMinimapAndTheMiniscene) {
     TGame& g = MakeGame(100, 100);
     for (int x = 0; x < 100; ++x)

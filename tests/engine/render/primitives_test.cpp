@@ -192,4 +192,26 @@ TEST_F(PrimitivesTest, BeamWidthAndWindingEitherWay) {
     EXPECT_NO_THROW(CatchPolygons([] { DrawOffsetBillboard(MakeVector(0, 0, 0, 1), 1, 1); }));
 }
 
+TEST_F(PrimitivesTest, BeamInDepthIsNarrowedByItsWholeEyeSpaceLength) {
+    // Eye space as it is: 30 across and 40 in depth, 50 long, so the strip's half width on the
+    // image plane is 2 x 30 / 50 at both ends.
+    ModelViewMatrix = IdentityMatrix();
+    EyeSpaceReadBack();
+    const auto ps =
+        CatchPolygons([] { DrawBeam(MakeVector(0, 0, -5, 1), MakeVector(30, 0, -45, 1), 2); });
+    ASSERT_EQ(Corners(ps).size(), 4u);
+    std::vector<float> startY;
+    for (const auto& p : ps)
+        for (const auto& v : p)
+            if (v.S == 0) {
+                EXPECT_NEAR(v.X - 512, 0, 1e-4);
+                startY.push_back(v.Y - 384);
+            }
+    std::sort(startY.begin(), startY.end());
+    startY.erase(std::unique(startY.begin(), startY.end()), startY.end());
+    ASSERT_EQ(startY.size(), 2u);
+    EXPECT_NEAR(startY[0], -1.2, 1e-4);
+    EXPECT_NEAR(startY[1], 1.2, 1e-4);
+}
+
 }  // namespace

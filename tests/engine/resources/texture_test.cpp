@@ -84,6 +84,7 @@ TEST_F(TextureTest, ConfigColorKeyAndSelfAlpha) {
     const Case cases[] = {
         {"ColorKeyR=255\r\nColorKeyB=255\r\n", {0, 255, 255, 255}},
         {"ColorKeyR=255\r\nColorKeyG=0\r\n", {255, 255, 255, 255}},  // no blue value: no key
+        {"ColorKeyR=255\r\nColorKeyB=\r\n", {255, 255, 255, 255}},   // an empty one neither
         {"ColorKeyR=255\r\nColorKeyB = 255\r\n",
          {255, 255, 255, 255}},  // "ColorKeyB " is another key
         {"ColorKeyR=\r\nColorKeyG=\r\nColorKeyB=0\r\n", {255, 255, 255, 0}},

@@ -52,6 +52,8 @@ TEST(XmlRead, ElementTextIsTrimmedJoinedFoldedAndDecoded) {
         {"<r>a\n\rb</r>", "ab"},
         {"<r>a\r\r\n\nb</r>", "ab"},    // a removal that brings a pair together removes it too
         {"<r>a\nb\rc</r>", "a\nb\rc"},  // lone line breaks stay
+        {"<r>a\n\nb</r>", "a\n\nb"},    // two alike are no pair
+        {"<r>a\r\rb</r>", "a\r\rb"},
         {"<r>a    b\t\tc</r>", "a b\t\tc"},
         {"<r>&amp;lt; &quot;q&quot;</r>", "&lt; \"q\""},
         {"<r> x <c>inner</c> y <!-- note --> z </r>", "x y z"},
