@@ -31,26 +31,6 @@ bool Lightened(const Rgb& got, const Rgb& under, const Rgb& colour) {
 
 class ObjectsScreenshot : public rendertest::ViewFixture {};
 
-// The unit model's corners after its own scale and turn, and its four faces with the colour
-// of each corner.
-struct Corner {
-    double X, Y, Z;
-    Rgb C;
-};
-const Rgb kRed = Scaled(1, 0, 0), kGreen = Scaled(0, 1, 0), kCyan = Scaled(0, 1, 1),
-          kBlue = Scaled(0, 0, 1), kOrange = Scaled(1, 0.5, 0);
-constexpr double kN[3] = {0.5, 0, 0}, kL[3] = {-0.25, 0.375, -0.2165},
-                 kR[3] = {-0.25, -0.375, -0.2165}, kT[3] = {-0.25, 0, 0.433};
-Corner At(const double* p, Rgb c) {
-    return {p[0], p[1], p[2], c};
-}
-const std::array<std::array<Corner, 3>, 4> kFaces = {{
-    {At(kN, kRed), At(kL, kGreen), At(kR, kGreen)},
-    {At(kN, kRed), At(kT, kCyan), At(kL, kCyan)},
-    {At(kN, kRed), At(kR, kBlue), At(kT, kBlue)},
-    {At(kR, kOrange), At(kL, kOrange), At(kT, kOrange)},
-}};
-
 TEST_F(ObjectsScreenshot, OneMainViewOfEveryKindOfObject) {
     game->UnitTypes.push_back(vxgame::MakeUnitType());
     for (int x = 0; x <= 100; ++x)
@@ -117,34 +97,17 @@ TEST_F(ObjectsScreenshot, OneMainViewOfEveryKindOfObject) {
     // colours.
     for (std::size_t i = 0; i < units.size(); ++i) {
         const TControlledUnit& u = *units[i];
-        const double c = std::cos(u.Angle), s = std::sin(u.Angle);
-        int faces = 0;
-        for (const auto& face : kFaces) {
-            std::array<std::array<double, 2>, 3> w;
-            double mx = 0, my = 0, mz = 0;
-            Rgb mean;
-            for (int k = 0; k < 3; ++k) {
-                const Corner& p = face[k];
-                const double x = u.X + c * p.X - s * p.Y, y = u.Y + s * p.X + c * p.Y, z = p.Z;
-                w[k] = view.OfMap(x, y, z);
-                mx += x / 3, my += y / 3, mz += z / 3;
-                mean.R += p.C.R / 3, mean.G += p.C.G / 3, mean.B += p.C.B / 3;
-            }
-            const double area = ((w[1][0] - w[0][0]) * (w[2][1] - w[0][1]) -
-                                 (w[2][0] - w[0][0]) * (w[1][1] - w[0][1])) /
-                                2;
-            if (area < 60) continue;  // turned away, or too thin to hit its centre
-            ++faces;
+        const auto faces = picturetest::UnitFaces(view, u.X, u.Y, u.Z, u.Angle, u.Bank);
+        for (const auto& face : faces) {
             // Under the nebula's square the face may be veiled by the cloud's colour.
-            const auto centre = view.OfMap(mx, my, mz);
-            const Rgb got = pixel(centre);
-            const auto veil = FitBlend(got, mean, nebulaColour);
-            EXPECT_TRUE(underNebula(centre) ? veil.Residual < 14 && veil.A > -0.1 && veil.A < 0.6
-                                            : MaxDiff(got, mean) < 24)
-                << "unit " << i << " face " << (&face - kFaces.data()) << ": " << got << " not "
-                << mean << " veil a " << veil.A << " r " << veil.Residual;
+            const Rgb got = pixel(face.At);
+            const auto veil = FitBlend(got, face.Colour, nebulaColour);
+            EXPECT_TRUE(underNebula(face.At) ? veil.Residual < 14 && veil.A > -0.1 && veil.A < 0.6
+                                             : MaxDiff(got, face.Colour) < 24)
+                << "unit " << i << " face " << face.Face << ": " << got << " not " << face.Colour
+                << " veil a " << veil.A << " r " << veil.Residual;
         }
-        EXPECT_GE(faces, 1) << "unit " << i;
+        EXPECT_GE(faces.size(), 1u) << "unit " << i;
 
         // The selection ring in the owner's colour, round the selected units only: looked for
         // on the four points of the ring's circle, 0.8 of the ring's half side out.
@@ -172,7 +135,7 @@ TEST_F(ObjectsScreenshot, OneMainViewOfEveryKindOfObject) {
     {
         const double c = std::cos(shot->Angle), s = std::sin(shot->Angle);
         const Rgb got = pixel(view.OfMap(shot->X - 0.033 * c, shot->Y - 0.033 * s, 0));
-        EXPECT_LT(MaxDiff(got, kRed), 24) << "shot " << got;
+        EXPECT_LT(MaxDiff(got, Scaled(1, 0, 0)), 24) << "shot " << got;
     }
 
     // The nebula: its colour laid thickly over the background at its centre, nothing beyond its

@@ -102,6 +102,22 @@ public:
         glGetFloatv(GL_PROJECTION_MATRIX, proj_.data());
         glGetIntegerv(GL_VIEWPORT, viewport_.data());
     }
+    // The main view of a w x h window as its set-up builds it, for use after the frame, when the
+    // overlay is in force: 45 degrees high, near 0.1, far 100, above the panel's strip.
+    static Projector MainView(int w, int h) {
+        Projector p;
+        const int strip = static_cast<int>(std::ceil(w * 180 / 1024.0));
+        const double f = 1 / std::tan(22.5 * 3.14159265358979 / 180),
+                     aspect = double(w) / (h - strip);
+        p.proj_.fill(0);
+        p.proj_[0] = static_cast<float>(f / aspect);
+        p.proj_[5] = static_cast<float>(f);
+        p.proj_[10] = static_cast<float>((100 + 0.1) / (0.1 - 100));
+        p.proj_[11] = -1;
+        p.proj_[14] = static_cast<float>(2 * 100 * 0.1 / (0.1 - 100));
+        p.viewport_ = {0, strip, w, ViewportHeight};
+        return p;
+    }
     std::array<double, 2> OfEye(const TVec4& e) const {
         double clip[4];
         for (int r = 0; r < 4; ++r)
@@ -123,5 +139,56 @@ private:
     std::array<float, 16> proj_{};
     std::array<GLint, 4> viewport_{};
 };
+
+// Where the unit model shows its faces: for each face turned to the eye and large enough on the
+// screen to hit, the window point of its centre and the colour there, the mean of its corners'
+// colours. The model as placed by the unit's drawing: scaled and turned nose along +x, then
+// banked about x and turned by the unit's angle about z, at its position.
+struct FaceProbe {
+    std::array<double, 2> At;
+    Rgb Colour;
+    int Face;
+};
+
+inline std::vector<FaceProbe> UnitFaces(const Projector& view, double ux, double uy, double uz,
+                                        double angle, double bank, double minArea = 60) {
+    struct Corner {
+        double X, Y, Z;
+        Rgb C;
+    };
+    const Rgb red = Scaled(1, 0, 0), green = Scaled(0, 1, 0), cyan = Scaled(0, 1, 1),
+              blue = Scaled(0, 0, 1), orange = Scaled(1, 0.5, 0);
+    auto n = [](Rgb c) { return Corner{0.5, 0, 0, c}; };
+    auto l = [](Rgb c) { return Corner{-0.25, 0.375, -0.2165, c}; };
+    auto r = [](Rgb c) { return Corner{-0.25, -0.375, -0.2165, c}; };
+    auto t = [](Rgb c) { return Corner{-0.25, 0, 0.433, c}; };
+    const std::array<std::array<Corner, 3>, 4> faces = {{
+        {n(red), l(green), r(green)},
+        {n(red), t(cyan), l(cyan)},
+        {n(red), r(blue), t(blue)},
+        {r(orange), l(orange), t(orange)},
+    }};
+    const double ca = std::cos(angle), sa = std::sin(angle), cb = std::cos(-bank),
+                 sb = std::sin(-bank);
+    std::vector<FaceProbe> out;
+    for (std::size_t f = 0; f < faces.size(); ++f) {
+        std::array<std::array<double, 2>, 3> w;
+        double mx = 0, my = 0, mz = 0;
+        Rgb mean;
+        for (int k = 0; k < 3; ++k) {
+            const Corner& p = faces[f][k];
+            const double by = cb * p.Y - sb * p.Z, bz = sb * p.Y + cb * p.Z;
+            const double x = ux + ca * p.X - sa * by, y = uy + sa * p.X + ca * by, z = uz + bz;
+            w[k] = view.OfMap(x, y, z);
+            mx += x / 3, my += y / 3, mz += z / 3;
+            mean.R += p.C.R / 3, mean.G += p.C.G / 3, mean.B += p.C.B / 3;
+        }
+        const double area = ((w[1][0] - w[0][0]) * (w[2][1] - w[0][1]) -
+                             (w[2][0] - w[0][0]) * (w[1][1] - w[0][1])) /
+                            2;
+        if (area >= minArea) out.push_back({view.OfMap(mx, my, mz), mean, static_cast<int>(f)});
+    }
+    return out;
+}
 
 }  // namespace picturetest
