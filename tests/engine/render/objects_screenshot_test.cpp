@@ -93,8 +93,7 @@ TEST_F(ObjectsScreenshot, OneMainViewOfEveryKindOfObject) {
                p[1] > nebulaLow[1];
     };
 
-    // Each unit: every face turned to the eye shows, at its centre, the mean of its corners'
-    // colours.
+    // Each unit: every face turned to the eye shows its corners' colours blended across it.
     for (std::size_t i = 0; i < units.size(); ++i) {
         const TControlledUnit& u = *units[i];
         const auto faces = picturetest::UnitFaces(view, u.X, u.Y, u.Z, u.Angle, u.Bank);
@@ -102,8 +101,8 @@ TEST_F(ObjectsScreenshot, OneMainViewOfEveryKindOfObject) {
             // Under the nebula's square the face may be veiled by the cloud's colour.
             const Rgb got = pixel(face.At);
             const auto veil = FitBlend(got, face.Colour, nebulaColour);
-            EXPECT_TRUE(underNebula(face.At) ? veil.Residual < 14 && veil.A > -0.1 && veil.A < 0.6
-                                             : MaxDiff(got, face.Colour) < 24)
+            EXPECT_TRUE(MaxDiff(got, face.Colour) < 24 ||
+                        (underNebula(face.At) && veil.Residual < 14 && veil.A > 0 && veil.A < 0.6))
                 << "unit " << i << " face " << face.Face << ": " << got << " not " << face.Colour
                 << " veil a " << veil.A << " r " << veil.Residual;
         }

@@ -141,8 +141,9 @@ private:
 };
 
 // Where the unit model shows its faces: for each face turned to the eye and large enough on the
-// screen to hit, the window point of its centre and the colour there, the mean of its corners'
-// colours. The model as placed by the unit's drawing: scaled and turned nose along +x, then
+// screen to hit, a window point inside it and the colour there. The point weighs the face's
+// highest corner by a half and the others by a quarter, so that it stands clear of the ground
+// layers just above z = 0 (the back face's centre lies on the ground). The model as placed by the unit's drawing: scaled and turned nose along +x, then
 // banked about x and turned by the unit's angle about z, at its position.
 struct FaceProbe {
     std::array<double, 2> At;
@@ -175,13 +176,17 @@ inline std::vector<FaceProbe> UnitFaces(const Projector& view, double ux, double
         std::array<std::array<double, 2>, 3> w;
         double mx = 0, my = 0, mz = 0;
         Rgb mean;
+        int top = 0;
+        for (int k = 1; k < 3; ++k)
+            if (faces[f][k].Z > faces[f][top].Z) top = k;
         for (int k = 0; k < 3; ++k) {
             const Corner& p = faces[f][k];
+            const double g = k == top ? 0.5 : 0.25;
             const double by = cb * p.Y - sb * p.Z, bz = sb * p.Y + cb * p.Z;
             const double x = ux + ca * p.X - sa * by, y = uy + sa * p.X + ca * by, z = uz + bz;
             w[k] = view.OfMap(x, y, z);
-            mx += x / 3, my += y / 3, mz += z / 3;
-            mean.R += p.C.R / 3, mean.G += p.C.G / 3, mean.B += p.C.B / 3;
+            mx += g * x, my += g * y, mz += g * z;
+            mean.R += g * p.C.R, mean.G += g * p.C.G, mean.B += g * p.C.B;
         }
         const double area = ((w[1][0] - w[0][0]) * (w[2][1] - w[0][1]) -
                              (w[2][0] - w[0][0]) * (w[1][1] - w[0][1])) /
