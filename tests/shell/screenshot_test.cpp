@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <set>
 
 #include "engine/game/engine_game.h"
 #include "engine/render/render_context.h"
@@ -204,16 +205,27 @@ void GameWindowScreenshotTest::CheckPicture(const picturetest::Picture& shot) {
                               Rgb{255, 255, 255}, 3);
         }
     EXPECT_EQ(footprint, 12) << "points on the camera's footprint";
-    // Every unit in the local player's sight: a point in its owner's colour.
+    // Every unit in the local player's sight: a point in its owner's colour on the pixel that
+    // holds its place, and no point of that colour elsewhere on the square.
+    std::set<std::pair<int, int>> spots;
     int points = 0, missing = 0;
+    Rgb colour;
     for (int i = 0; i < game.Engine->GetCount(); ++i) {
         auto* u = dynamic_cast<Tunit*>(game.Engine->GetItem(i));
         if (!u || !u->IsVisibleTo(game.LocalPlayer)) continue;
         ++points;
-        missing += !near(onMinimap(u->X, u->Y), owner(*u), 2);
+        colour = owner(*u);
+        const auto [x, y] = picturetest::Projector::Pixel(onMinimap(u->X, u->Y));
+        spots.insert({x, y});
+        missing += MaxDiff(shot.At(x, y), colour) > 2;
     }
     EXPECT_GT(points, 50);
     EXPECT_EQ(missing, 0) << "of " << points << " units without their point";
+    int stray = 0;
+    for (int y = static_cast<int>(28 * scale); y < 228 * scale; ++y)
+        for (int x = static_cast<int>(28 * scale); x < 228 * scale; ++x)
+            stray += MaxDiff(shot.At(x, y), colour) <= 2 && !spots.count({x, y});
+    EXPECT_EQ(stray, 0) << "points in the units' colour away from every unit";
 
     // "ABC" in magenta at the window's bottom-left corner, standing on the font's baseline 3
     // rows up, and no magenta beside or above it.
@@ -221,7 +233,8 @@ void GameWindowScreenshotTest::CheckPicture(const picturetest::Picture& shot) {
         const Rgb c = shot.At(x, y);
         return c.R > 200 && c.B > 200 && c.G < 80;
     };
-    int abc = 0, low = 99, stray = 0;
+    int abc = 0, low = 99;
+    stray = 0;
     for (int y = 0; y < 40; ++y)
         for (int x = 0; x < 80; ++x) {
             if (!magenta(x, y)) continue;
