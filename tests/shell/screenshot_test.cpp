@@ -8,12 +8,10 @@
 
 #include <GL/gl.h>
 
-#include <QImage>
 #include <QOpenGLContext>
 #include <QWindow>
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
 #include <set>
 
 #include "engine/game/engine_game.h"
@@ -116,12 +114,9 @@ void GameWindowScreenshotTest::CheckPicture(const picturetest::Picture& shot) {
             const Rgb under = shot.At(out[0], out[1]), own = owner(*u);
             bool found = false;
             for (int k = -3; k <= 3 && !found; ++k) {
-                const Rgb got = shot.At(at[0] + k * dx, at[1] + k * dy);
-                const Rgb d{got.R - under.R, got.G - under.G, got.B - under.B};
-                const Rgb e{own.R - under.R, own.G - under.G, own.B - under.B};
-                const double t =
-                    (d.R * e.R + d.G * e.G + d.B * e.B) / (e.R * e.R + e.G * e.G + e.B * e.B);
-                found = t > 0.2 && MaxDiff(d, {t * e.R, t * e.G, t * e.B}) < 20;
+                const auto m =
+                    picturetest::MovedTowards(shot.At(at[0] + k * dx, at[1] + k * dy), under, own);
+                found = m.T > 0.2 && m.Off < 20;
             }
             points += found;
         }

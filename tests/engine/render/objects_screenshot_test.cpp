@@ -23,10 +23,8 @@ using picturetest::Scaled;
 // The pixel is `under` moved at least a fifth of the way towards `colour`, and in no other
 // direction: a translucent layer of that colour lies over it.
 bool Lightened(const Rgb& got, const Rgb& under, const Rgb& colour) {
-    const Rgb d{got.R - under.R, got.G - under.G, got.B - under.B};
-    const Rgb e{colour.R - under.R, colour.G - under.G, colour.B - under.B};
-    const double t = (d.R * e.R + d.G * e.G + d.B * e.B) / (e.R * e.R + e.G * e.G + e.B * e.B);
-    return t > 0.2 && MaxDiff(d, {t * e.R, t * e.G, t * e.B}) < 16;
+    const auto m = picturetest::MovedTowards(got, under, colour);
+    return m.T > 0.2 && m.Off < 16;
 }
 
 class ObjectsScreenshot : public rendertest::ViewFixture {};

@@ -94,6 +94,19 @@ inline BlendFit FitBlend(const Rgb& pixel, const Rgb& background, const Rgb& col
     return f;
 }
 
+// How far a pixel moved from `under` towards `colour` (1: all the way), and how far it strayed
+// from that line: a translucent layer of that colour over `under` moves it along the line only.
+struct Towards {
+    double T = 0, Off = 0;
+};
+
+inline Towards MovedTowards(const Rgb& got, const Rgb& under, const Rgb& colour) {
+    const Rgb d{got.R - under.R, got.G - under.G, got.B - under.B};
+    const Rgb e{colour.R - under.R, colour.G - under.G, colour.B - under.B};
+    const double t = (d.R * e.R + d.G * e.G + d.B * e.B) / (e.R * e.R + e.G * e.G + e.B * e.B);
+    return {t, MaxDiff(d, {t * e.R, t * e.G, t * e.B})};
+}
+
 // The window pixel (x, y from the bottom left) where an eye-space point is drawn by the 3-D view
 // in force: its projection matrix and viewport, read back from OpenGL.
 class Projector {
@@ -143,8 +156,9 @@ private:
 // Where the unit model shows its faces: for each face turned to the eye and large enough on the
 // screen to hit, a window point inside it and the colour there. The point weighs the face's
 // highest corner by a half and the others by a quarter, so that it stands clear of the ground
-// layers just above z = 0 (the back face's centre lies on the ground). The model as placed by the unit's drawing: scaled and turned nose along +x, then
-// banked about x and turned by the unit's angle about z, at its position.
+// layers just above z = 0 (the back face's centre lies on the ground). The model as placed by the
+// unit's drawing: scaled and turned nose along +x, then banked about x and turned by the unit's
+// angle about z, at its position.
 struct FaceProbe {
     std::array<double, 2> At;
     Rgb Colour;

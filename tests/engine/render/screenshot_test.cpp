@@ -6,7 +6,6 @@
 #include <GL/glu.h>
 #include <gtest/gtest.h>
 
-#include <QImage>
 #include <cmath>
 
 #include "engine/resources/bmp_font.h"
@@ -17,6 +16,7 @@
 namespace {
 
 using picturetest::MaxDiff;
+using picturetest::MovedTowards;
 using picturetest::Picture;
 using picturetest::Rgb;
 using picturetest::Scaled;
@@ -70,18 +70,6 @@ std::array<std::uint8_t, 3> PixelAt(int x, int y) {
     std::array<std::uint8_t, 4> p{};
     glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p.data());
     return {p[0], p[1], p[2]};
-}
-
-// How far the pixel moved from `under` towards `colour` (1: all the way), and how far it strayed
-// from that line.
-struct Towards {
-    double T = 0, Off = 0;
-};
-Towards MovedTowards(const Rgb& got, const Rgb& under, const Rgb& colour) {
-    const Rgb d{got.R - under.R, got.G - under.G, got.B - under.B};
-    const Rgb e{colour.R - under.R, colour.G - under.G, colour.B - under.B};
-    const double t = (d.R * e.R + d.G * e.G + d.B * e.B) / (e.R * e.R + e.G * e.G + e.B * e.B);
-    return {t, MaxDiff(d, {t * e.R, t * e.G, t * e.B})};
 }
 
 Rgb Mix(const Rgb& under, const Rgb& over, double a) {
