@@ -53,6 +53,7 @@ TEST_F(GameWindowScreenshotTest, SelectionAndItsRectangleBeingDragged) {
     RenderRC->makeCurrent(RenderDC);
     const int w = ClientWidth(), h = ClientHeight();
     ASSERT_EQ(QSize(w, h), QSize(696, 480));
+    glReadBuffer(GL_BACK);
     const picturetest::Picture shot(w, h);
     ASSERT_TRUE(shot.Save("game_window.png"));
     CheckPicture(shot);
