@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QObject>
-#include <QTcpSocket>
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
@@ -97,14 +96,10 @@ TTcpController::TTcpController(const std::string& Host)
     Adapter->IsServer = false;  // Listen sets it
     Adapter->OnClientJoin = [this](TNetworkadapter* s, TCustomWinSocket* c) { PlayerJoined(s, c); };
     Adapter->OnClientLeave = [this](TNetworkadapter* s, TCustomWinSocket* c) { PlayerLeft(s, c); };
-    if (IsServer) {
+    if (IsServer)
         Adapter->Listen();
-    } else {
+    else
         Adapter->Connect(Host);
-        // A host that sends faster than this joiner cuts packets would otherwise pile up in the
-        // socket's buffer whatever the kernel holds (tens of MB); the rest waits in the kernel.
-        Adapter->ClientSocket->setReadBufferSize(256 * 1024);
-    }
     while (Adapter->State == TAdapterState::asConnecting) {
         SleepMs(1);
         QCoreApplication::processEvents();

@@ -128,6 +128,9 @@ void TTcpAdapter::Connect(const std::string& Host) {
     if (ClientSocket) ReleaseClientSocket();  // left by a failed attempt
     ClientSocket = new QTcpSocket(Context.get());
     QTcpSocket* s = ClientSocket;
+    // A server that sends faster than packets are cut would otherwise pile up in the socket's
+    // buffer whatever the kernel holds (tens of MB); the rest waits in the kernel.
+    s->setReadBufferSize(ReadBufferBytes);
     QObject* ctx = Context.get();
     QObject::connect(s, &QTcpSocket::connected, ctx,
                      [this] { vxapp::Guarded([this] { ClientConnect(); }); });
@@ -197,7 +200,7 @@ void TTcpAdapter::ServerClientConnect() {
         }
         c->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         // One read event relays at most this much before the loop flushes the output again.
-        c->setReadBufferSize(256 * 1024);
+        c->setReadBufferSize(ReadBufferBytes);
         QObject* ctx = Context.get();
         QObject::connect(c, &QTcpSocket::readyRead, ctx,
                          [this, c] { vxapp::Guarded([this, c] { ServerClientRead(c); }); });

@@ -164,6 +164,8 @@ public:
     // at once, before anyone hears of it.
     static constexpr std::size_t MaxClients = 20;
     static constexpr std::int32_t MaxPayload = 65533;
+    // What a socket reads ahead of the packet cutting; one read event handles at most this.
+    static constexpr std::int64_t ReadBufferBytes = 256 * 1024;
 
     // Monotonic milliseconds for the budgets and the stuck test.
     static std::int64_t NowMs();
