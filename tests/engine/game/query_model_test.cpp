@@ -1,18 +1,21 @@
 // The area queries against a model built from their rules alone: each player's cells hold the
 // objects last registered there, newest registration first; a query walks players ascending,
-// rows top to bottom (reading on into the row below, as the scan does), cells left to right, and
-// tests each object at the position it has when the call is made. Random scripts move objects
-// as callers may: what a query has just handed out, what it handed out earlier, what a rectangle
-// query found, and listed objects no query handed out (a unit's own flight before it registers
-// again), between queries and in the middle of them.
+// rows top to bottom (reading on into the row below, as the scan does), cells left to right, each
+// call going on from the object passed back, and tests each object at the position it has when
+// the call is made. Random scripts move objects as callers may: what a query has just handed out,
+// what it handed out earlier, what a rectangle query found, and listed objects no query handed
+// out (a unit's own flight before it registers again), between queries and in the middle of
+// them; and they move a circle's centre while iterating, as the separation does.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <limits>
+#include <map>
 #include <random>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "game_fixture.h"
@@ -29,13 +32,14 @@ struct Item {
     float x = 0, y = 0;
     bool listed = false;
     int column = 0, row = 0;
-    std::uint64_t registered = 0;    // when it last went to the head of its cell
-    float listedX = 0, listedY = 0;  // where it was then
+    float listedX = 0, listedY = 0;  // where it was at its last registration
 };
 
 struct Rect {
     int left, top, right, bottom;
 };
+
+constexpr std::size_t None = ~std::size_t{0};
 
 class Model {
 public:
@@ -43,7 +47,6 @@ public:
 
     TGame& game;
     std::vector<Item> items;  // creation order
-    std::uint64_t clock = 0;
 
     void Create(int player) {
         items.push_back(
@@ -53,9 +56,14 @@ public:
         items[i].x = items[i].obj->X = x;
         items[i].y = items[i].obj->Y = y;
     }
-    // The object's own move: kept on the map, listed in the cell of where it now is.
+    // The object's own move: kept on the map, taken out of its list and pushed at the head of
+    // the list of the cell where it now is.
     void Register(std::size_t i) {
         Item& m = items[i];
+        if (m.listed) {
+            auto& list = cells[{m.player, m.column, m.row}];
+            list.erase(std::find(list.begin(), list.end(), i));
+        }
         if (m.x < 0 || std::isnan(m.x)) m.x = 0;
         if (m.y < 0 || std::isnan(m.y)) m.y = 0;
         if (m.x > Width - 0.001) m.x = static_cast<float>(Width - 0.001);
@@ -63,9 +71,10 @@ public:
         m.column = static_cast<int>(std::floor(m.x / 10.0));
         m.row = static_cast<int>(std::floor(m.y / 10.0));
         m.listed = true;
-        m.registered = ++clock;
         m.listedX = m.x;
         m.listedY = m.y;
+        auto& list = cells[{m.player, m.column, m.row}];
+        list.insert(list.begin(), i);
         m.obj->DoMove();
     }
 
@@ -79,45 +88,52 @@ public:
         return r.left <= r.right && r.top <= r.bottom;
     }
 
-    // The objects a query's walk passes, in order, whatever their positions.
-    std::vector<std::size_t> Walk(const Rect& r, std::uint16_t mask) const {
-        std::vector<std::size_t> walk;
-        for (int p = 0; p <= Players; ++p) {
-            if (!((mask >> p) & 1)) continue;
-            int column = r.left, row = r.top;
-            for (;;) {
-                if (column > r.right) {
-                    column = r.left;
-                    ++row;
-                }
-                const std::vector<std::size_t> cell = Cell(p, column, row);
-                ++column;
-                if (cell.empty() && row > r.bottom) break;
-                walk.insert(walk.end(), cell.begin(), cell.end());
-            }
+    // The next object of the walk after Obj (None: from the start), whatever its position.
+    std::size_t Next(std::size_t obj, const Rect& r, std::uint16_t mask) const {
+        int player = 0;
+        if (obj != None) {
+            const std::size_t found = NextOfPlayer(items[obj].player, obj, r);
+            if (found != None) return found;
+            player = items[obj].player + 1;
         }
-        return walk;
+        for (; player <= Players; ++player) {
+            if (!((mask >> player) & 1)) continue;
+            const std::size_t found = NextOfPlayer(player, None, r);
+            if (found != None) return found;
+        }
+        return None;
     }
 
 private:
-    std::vector<std::size_t> Cell(int player, int column, int row) const {
-        std::vector<std::size_t> cell;
-        for (std::size_t i = 0; i < items.size(); ++i) {
-            const Item& m = items[i];
-            if (m.listed && m.player == player && m.column == column && m.row == row)
-                cell.push_back(i);
-        }
-        std::sort(cell.begin(), cell.end(), [&](std::size_t a, std::size_t b) {
-            return items[a].registered > items[b].registered;
-        });
-        return cell;
-    }
-};
+    std::map<std::tuple<int, int, int>, std::vector<std::size_t>> cells;  // head first
 
-// One iteration of a query in the model: the walk, and how far the calls have taken it.
-struct Iteration {
-    std::vector<std::size_t> walk;
-    std::size_t next = 0;
+    const std::vector<std::size_t>* Cell(int player, int column, int row) const {
+        const auto it = cells.find({player, column, row});
+        return it == cells.end() || it->second.empty() ? nullptr : &it->second;
+    }
+
+    std::size_t NextOfPlayer(int player, std::size_t obj, const Rect& r) const {
+        int column = r.left, row = r.top;
+        if (obj != None) {
+            const Item& m = items[obj];
+            const auto& list = *Cell(player, m.column, m.row);
+            const auto at = std::find(list.begin(), list.end(), obj);
+            if (at + 1 != list.end()) return at[1];
+            column = m.column + 1;
+            row = m.row;
+        }
+        // The row test follows the read.
+        for (;;) {
+            if (column > r.right) {
+                column = r.left;
+                ++row;
+            }
+            const auto* list = Cell(player, column, row);
+            ++column;
+            if (list) return list->front();
+            if (row > r.bottom) return None;
+        }
+    }
 };
 
 class Script {
@@ -206,25 +222,21 @@ private:
         return model.items.size();
     }
 
-    template <class Test>
-    bool ModelNext(Iteration& it, Test inside, std::size_t& hit) {
-        while (it.next < it.walk.size()) {
-            const std::size_t i = it.walk[it.next++];
-            if (inside(model.items[i])) {
-                hit = i;
-                return true;
-            }
-        }
-        return false;
+    // The query's answer in the model: on along the walk from Obj to the first object inside.
+    template <class Inside>
+    std::size_t ModelFind(std::size_t obj, const Rect& r, bool nonEmpty, std::uint16_t mask,
+                          Inside inside) const {
+        if (!nonEmpty) return None;
+        do obj = model.Next(obj, r, mask);
+        while (obj != None && !inside(model.items[obj]));
+        return obj;
     }
 
-    void Compare(bool got, TRegisteredObject* o, bool want, std::size_t hit, const char* what) {
+    void Compare(bool got, TRegisteredObject* o, std::size_t want, const char* what) {
         ++calls;
-        if (want) ++found;
-        ASSERT_EQ(got, want) << what << ", step " << step;
-        if (got) {
-            ASSERT_EQ(IndexOf(o), hit) << what << ", step " << step;
-        }
+        if (want != None) ++found;
+        ASSERT_EQ(got, want != None) << what << ", step " << step;
+        ASSERT_EQ(got ? IndexOf(o) : None, want) << what << ", step " << step;
     }
 
     // What callers do between the calls of one iteration, with what they were handed.
@@ -242,55 +254,57 @@ private:
     }
 
     void CircleQuery(bool moves) {
-        const double x = Uniform(-4, Width + 4), y = Uniform(-4, Height + 4);
+        double x = Uniform(-4, Width + 4), y = Uniform(-4, Height + 4);
         const double r = Uniform(0.3, 9);
         const auto mask = static_cast<std::uint16_t>(Below(4) == 0 ? rng() : 0xFFFF);
-        Rect rect;
-        Iteration it;
-        if (Model::Clamp(x - r, y - r, x + r, y + r, rect)) it.walk = model.Walk(rect, mask);
-        auto inside = [&](const Item& m) {
-            const double dx = m.x - x, dy = m.y - y;
-            return dx * dx + dy * dy <= r * r;
-        };
-        auto insideAsListed = [&](const Item& m) {
-            const double dx = m.listedX - x, dy = m.listedY - y;
-            return dx * dx + dy * dy <= r * r;
-        };
+        const bool movingCentre = moves && Below(3) == 0;
         std::vector<std::size_t> handed;
         TRegisteredObject* o = nullptr;
+        std::size_t previous = None;
         for (;;) {
             const bool got = world.g().FindInCircle(o, mask, x, y, r);
-            // Would the answer be another one with the positions the objects were listed at?
-            Iteration listed = it;
-            std::size_t hit = 0, listedHit = 0;
-            const bool stale = ModelNext(listed, insideAsListed, listedHit);
-            const bool want = ModelNext(it, inside, hit);
-            if (stale != want || (want && hit != listedHit)) ++moved;
-            Compare(got, o, want, hit, "circle");
-            if (HasFailure() || !got || !AfterFound(hit, handed, moves)) return;
+            Rect rect;
+            const bool nonEmpty = Model::Clamp(x - r, y - r, x + r, y + r, rect);
+            const std::size_t want = ModelFind(previous, rect, nonEmpty, mask, [&](const Item& m) {
+                const double dx = m.x - x, dy = m.y - y;
+                return dx * dx + dy * dy <= r * r;
+            });
+            // Would the positions the objects were listed at give another answer?
+            const std::size_t asListed =
+                ModelFind(previous, rect, nonEmpty, mask, [&](const Item& m) {
+                    const double dx = m.listedX - x, dy = m.listedY - y;
+                    return dx * dx + dy * dy <= r * r;
+                });
+            if (asListed != want) ++moved;
+            Compare(got, o, want, "circle");
+            if (HasFailure() || !got || !AfterFound(want, handed, moves)) return;
+            previous = want;
+            if (movingCentre) {
+                x += Uniform(-1.5, 1.5);
+                y += Uniform(-1.5, 1.5);
+            }
         }
     }
 
     void RectQuery() {
-        double x1 = Uniform(-4, Width + 4), y1 = Uniform(-4, Height + 4);
-        double x2 = Uniform(-4, Width + 4), y2 = Uniform(-4, Height + 4);
+        const double x1 = Uniform(-4, Width + 4), y1 = Uniform(-4, Height + 4);
+        const double x2 = Uniform(-4, Width + 4), y2 = Uniform(-4, Height + 4);
         const auto mask = static_cast<std::uint16_t>(Below(4) == 0 ? rng() : 0xFFFF);
-        Rect rect;
-        Iteration it;
         const double lx = std::min(x1, x2), hx = std::max(x1, x2);
         const double ly = std::min(y1, y2), hy = std::max(y1, y2);
-        if (Model::Clamp(lx, ly, hx, hy, rect)) it.walk = model.Walk(rect, mask);
-        auto inside = [&](const Item& m) {
-            return lx <= m.x && m.x <= hx && ly <= m.y && m.y <= hy;
-        };
+        Rect rect;
+        const bool nonEmpty = Model::Clamp(lx, ly, hx, hy, rect);
         std::vector<std::size_t> handed;
         TRegisteredObject* o = nullptr;
+        std::size_t previous = None;
         for (;;) {
             const bool got = world.g().FindInRect(o, mask, x1, y1, x2, y2);
-            std::size_t hit = 0;
-            const bool want = ModelNext(it, inside, hit);
-            Compare(got, o, want, hit, "rectangle");
-            if (HasFailure() || !got || !AfterFound(hit, handed, true)) return;
+            const std::size_t want = ModelFind(previous, rect, nonEmpty, mask, [&](const Item& m) {
+                return lx <= m.x && m.x <= hx && ly <= m.y && m.y <= hy;
+            });
+            Compare(got, o, want, "rectangle");
+            if (HasFailure() || !got || !AfterFound(want, handed, true)) return;
+            previous = want;
         }
     }
 
