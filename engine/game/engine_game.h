@@ -26,8 +26,9 @@ public:
     TGame* Game;
     std::vector<std::int32_t> Selection;
     // One sector list, held as an array from its tail (registered longest ago) to its head (most
-    // recently registered), so that a query walks memory in order instead of chasing one
-    // pointer per object.
+    // recently registered), so that a query reads its objects in order instead of following
+    // links. The circle query tests each object at its own position, not at a copy: callers
+    // move listed objects between their registrations.
     //
     // Re-registration is a few writes, never a shift: the move pass takes each object out of
     // its list in the order they were registered, so it leaves at the tail, which only moves
