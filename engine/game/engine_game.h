@@ -26,9 +26,9 @@ public:
     TGame* Game;
     std::vector<std::int32_t> Selection;
     // One sector list, held as an array from its tail (registered longest ago) to its head (most
-    // recently registered), so that a query walks memory in order instead of chasing one
-    // pointer per object. Each slot keeps a copy of its object's position, so that the circle
-    // query reads the slots alone (the copy: see TGame::FindInCircle).
+    // recently registered), so that a query reads its objects in order instead of following
+    // links. The circle query tests each object at its own position, not at a copy: callers
+    // move listed objects between their registrations.
     //
     // Re-registration is a few writes, never a shift: the move pass takes each object out of
     // its list in the order they were registered, so it leaves at the tail, which only moves
@@ -36,11 +36,8 @@ public:
     // slot. The array is compacted when it is full and at least half empty, and grows only when
     // the list is longer than it has been: in a running game, re-registration allocates nothing.
     struct TSectorList {
-        // Slot by slot: the object (nil in an empty slot) and its position (NaN in an empty
-        // slot, so that no position test accepts it). Positions apart, so that a query's scan
-        // reads them four at a time and nothing else.
+        // Slot by slot, the object; nil in an empty slot.
         std::vector<TRegisteredObject*> Objs;
-        std::vector<float> Xs, Ys;
         std::int32_t Begin = 0;  // the tail's slot; the slots before it are left over
         std::int32_t Holes = 0;  // empty slots between Begin and the head
     };
@@ -148,10 +145,6 @@ private:
         TSectorRect Rect{0, 0, -1, -1};
         bool NonEmpty = false;
     } LastCircle;
-    // The object a query returned last. Its caller may have moved it since, so the next circle
-    // query takes its position into its slot again; nil once the object leaves its list.
-    TRegisteredObject* LastFound = nullptr;
-    friend class TRegisteredObject;
     void Begin(std::uint8_t APlayerCount, std::uint8_t ALocalPlayer);
     // Steps of the creation that read files: the unit types, then the map's size and objects.
     void LoadFiles(const std::string& MapName);

@@ -2,8 +2,6 @@
 // area queries over it, in their fixed order (players ascending, rows top to bottom, cells left
 // to right, list order within a cell).
 #include <cmath>
-#include <cstring>
-#include <limits>
 
 #include "engine/game/engine_game.h"
 #include "engine/game/sim_math.h"
@@ -14,22 +12,16 @@ TRegisteredObject::~TRegisteredObject() {
 
 namespace {
 
-constexpr float EmptySlotPosition = std::numeric_limits<float>::quiet_NaN();
-
 // Moves the live slots of a list to the front of its array, in order, renumbering their objects.
 void Compact(TPlayer::TSectorList& list) {
     std::size_t to = 0;
     for (std::size_t from = static_cast<std::size_t>(list.Begin); from < list.Objs.size(); ++from) {
         if (!list.Objs[from]) continue;
         list.Objs[to] = list.Objs[from];
-        list.Xs[to] = list.Xs[from];
-        list.Ys[to] = list.Ys[from];
         list.Objs[to]->SectorIndex = static_cast<std::int32_t>(to);
         ++to;
     }
     list.Objs.resize(to);
-    list.Xs.resize(to);
-    list.Ys.resize(to);
     list.Begin = 0;
     list.Holes = 0;
 }
@@ -65,26 +57,19 @@ void TRegisteredObject::Register() {
     // Room first, so that a failing allocation leaves the list as it was.
     const std::size_t need = objs.size() + 1;
     if (objs.capacity() < need) objs.reserve(2 * need);
-    if (list.Xs.capacity() < need) list.Xs.reserve(2 * need);
-    if (list.Ys.capacity() < need) list.Ys.reserve(2 * need);
     objs.push_back(this);
-    list.Xs.push_back(X);
-    list.Ys.push_back(Y);
     SectorIndex = index;
     ++owner.RegisteredCount;
 }
 
 void TRegisteredObject::Unregister() {
     if (SectorIndex < 0) return;
-    if (Game->LastFound == this) Game->LastFound = nullptr;
     TPlayer& owner = Game->PlayerAt(Player);
     auto& list = owner.SectorAt(SectorX, SectorY);
     auto& objs = list.Objs;
     const auto i = static_cast<std::size_t>(SectorIndex);
     if (i >= objs.size() || objs[i] != this) throw ERangeError();
     objs[i] = nullptr;
-    list.Xs[i] = EmptySlotPosition;
-    list.Ys[i] = EmptySlotPosition;
     ++list.Holes;
     // Neither end stays empty: off the tail, Begin moves on; off the head, the array shrinks.
     while (static_cast<std::size_t>(list.Begin) < objs.size() &&
@@ -94,14 +79,10 @@ void TRegisteredObject::Unregister() {
     }
     while (objs.size() > static_cast<std::size_t>(list.Begin) && !objs.back()) {
         objs.pop_back();
-        list.Xs.pop_back();
-        list.Ys.pop_back();
         --list.Holes;
     }
     if (static_cast<std::size_t>(list.Begin) == objs.size()) {
         objs.clear();
-        list.Xs.clear();
-        list.Ys.clear();
         list.Begin = 0;
     } else if (2 * static_cast<std::size_t>(list.Holes) > objs.size() - list.Begin) {
         Compact(list);  // mostly empty slots: a walk along the list would step over them
@@ -171,10 +152,7 @@ bool TGame::NextInSectors(TRegisteredObject*& Obj, const TSectorRect& Rect, std:
         }
         ++next;
     }
-    if (result)
-        LastFound = Obj;
-    else
-        Obj = nullptr;
+    if (!result) Obj = nullptr;
     return result;
 }
 
@@ -194,48 +172,20 @@ bool SectorRectOf(const TGame& g, double x1, double y1, double x2, double y2, TS
     return r.Left <= r.Right && r.Top <= r.Bottom;
 }
 
-// Two lanes of doubles: the same IEEE operations as one at a time, two per instruction where
-// the machine has them (SSE2, NEON).
-typedef float Float2 __attribute__((vector_size(8)));
-typedef double Double2 __attribute__((vector_size(16)));
-typedef std::int64_t Mask2 __attribute__((vector_size(16)));
-
-// The first object from slot From down to the list's tail whose copied position lies within the
-// circle (an empty slot's NaN fails the test).
+// The first object from slot From down to the list's tail whose position lies within the
+// circle. The position is read from the object itself: callers move objects between their
+// registrations (what a query found, a unit its own position before its re-registration), and
+// the test must see where each object is now.
 inline bool FindInSlots(const TPlayer::TSectorList& list, std::int32_t From, double X, double Y,
                         double R2, TRegisteredObject*& Obj) {
-    const float* xs = list.Xs.data();
-    const float* ys = list.Ys.data();
-    const Double2 x2 = {X, X}, y2 = {Y, Y}, r2 = {R2, R2};
-    std::int32_t i = From;
-    // Slots i - 3 .. i at once; the highest slot that passes comes first in list order.
-    for (; i - 3 >= list.Begin; i -= 4) {
-        Float2 xl, yl, xh, yh;
-        std::memcpy(&xl, xs + i - 3, sizeof xl);
-        std::memcpy(&yl, ys + i - 3, sizeof yl);
-        std::memcpy(&xh, xs + i - 1, sizeof xh);
-        std::memcpy(&yh, ys + i - 1, sizeof yh);
-        const Double2 dxl = __builtin_convertvector(xl, Double2) - x2;
-        const Double2 dyl = __builtin_convertvector(yl, Double2) - y2;
-        const Double2 dxh = __builtin_convertvector(xh, Double2) - x2;
-        const Double2 dyh = __builtin_convertvector(yh, Double2) - y2;
-        const Mask2 low = dxl * dxl + dyl * dyl <= r2;
-        const Mask2 high = dxh * dxh + dyh * dyh <= r2;
-        const Mask2 any = low | high;
-        if (!(any[0] | any[1])) continue;
-        const std::int64_t in[4] = {low[0], low[1], high[0], high[1]};
-        for (int lane = 3; lane >= 0; --lane) {
-            if (in[lane]) {
-                Obj = list.Objs[static_cast<std::size_t>(i - 3 + lane)];
-                return true;
-            }
-        }
-    }
-    for (; i >= list.Begin; --i) {
-        const double dx = xs[i] - X;
-        const double dy = ys[i] - Y;
+    TRegisteredObject* const* objs = list.Objs.data();
+    for (std::int32_t i = From; i >= list.Begin; --i) {
+        TRegisteredObject* o = objs[i];
+        if (!o) continue;
+        const double dx = o->X - X;
+        const double dy = o->Y - Y;
         if (dx * dx + dy * dy <= R2) {
-            Obj = list.Objs[static_cast<std::size_t>(i)];
+            Obj = o;
             return true;
         }
     }
@@ -247,16 +197,6 @@ inline bool FindInSlots(const TPlayer::TSectorList& list, std::int32_t From, dou
 bool TGame::FindInCircle(TRegisteredObject*& Obj, std::uint16_t Mask, double X, double Y,
                          double R) {
     const double r2 = R * R;
-    // The slots' copies of the positions stand for the objects. An object is listed with its
-    // position, and a listed object moves before its next registration only when the caller
-    // of a query moves an object it was given: the last one given, or the one passed back to
-    // go on from. Both copies are taken again here.
-    for (TRegisteredObject* o : {LastFound, Obj != LastFound ? Obj : nullptr}) {
-        if (!o || o->SectorIndex < 0) continue;
-        TPlayer::TSectorList& list = PlayerAt(o->Player).SectorAt(o->SectorX, o->SectorY);
-        list.Xs[static_cast<std::size_t>(o->SectorIndex)] = o->X;
-        list.Ys[static_cast<std::size_t>(o->SectorIndex)] = o->Y;
-    }
     // The hottest loop of a tick: separation and firing call it for every unit. The rectangle
     // is the same as long as the centre and radius are, so it is computed once for them.
     CircleCache& c = LastCircle;
@@ -282,10 +222,7 @@ bool TGame::FindInCircle(TRegisteredObject*& Obj, std::uint16_t Mask, double X, 
         row = Obj->SectorY;
         if (Obj->SectorIndex >= 0) {
             const TPlayer::TSectorList& list = grid->SectorAt(Obj->SectorX, Obj->SectorY);
-            if (FindInSlots(list, Obj->SectorIndex - 1, X, Y, r2, Obj)) {
-                LastFound = Obj;
-                return true;
-            }
+            if (FindInSlots(list, Obj->SectorIndex - 1, X, Y, r2, Obj)) return true;
         }
     }
     for (;;) {
@@ -304,10 +241,7 @@ bool TGame::FindInCircle(TRegisteredObject*& Obj, std::uint16_t Mask, double X, 
                 } while (list->Objs.empty() && row <= rect.Bottom);
                 if (list->Objs.empty()) break;
                 const auto head = static_cast<std::int32_t>(list->Objs.size()) - 1;
-                if (FindInSlots(*list, head, X, Y, r2, Obj)) {
-                    LastFound = Obj;
-                    return true;
-                }
+                if (FindInSlots(*list, head, X, Y, r2, Obj)) return true;
             }
             ++player;
         }
@@ -336,10 +270,7 @@ bool TGame::FindInRect(TRegisteredObject*& Obj, std::uint16_t Mask, double X1, d
     while (NextInSectors(Obj, rect, Mask)) {
         const double x = Obj->X;
         const double y = Obj->Y;
-        if (X1 <= x && x <= X2 && Y1 <= y && y <= Y2) {
-            LastFound = Obj;
-            return true;
-        }
+        if (X1 <= x && x <= X2 && Y1 <= y && y <= Y2) return true;
     }
     return false;
 }
