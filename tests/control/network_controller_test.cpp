@@ -2,6 +2,7 @@
 // controller with raw joiners, and a joiner controller with a raw host. Each case runs in a
 // network namespace of its own, on the game port.
 #include "control/engine_network.h"
+#include "control/repeated_lines.h"
 
 #include <gtest/gtest.h>
 
@@ -557,18 +558,21 @@ TEST_F(JoinerTest, StartRecordWithoutASeatOfItsOwnIsRefused) {
         std::uint8_t local, count;
     };
     // A seat above the count, the neutral owner's number, and each of them one past the edge.
+    std::ptrdiff_t refused = 0;
     for (const Case c : {Case{9, 2}, Case{0, 2}, Case{3, 2}, Case{0, 1}, Case{1, 0}, Case{0, 0}}) {
         SCOPED_TRACE(std::to_string(c.local) + " of " + std::to_string(c.count));
         // A running game first: the refused record ends it, as any start record does.
         HostSends(StartRecord("Kleinmond", 2, 2, 5));
         ASSERT_TRUE(PumpUntil([&] { return ::Game != nullptr && In == Framed({ptReady}); }));
         In.clear();
-        const auto errors = std::count(S.Messages.begin(), S.Messages.end(), "Packet-Error");
         HostSends(StartRecord("Kleinmond", c.local, c.count, 6));
-        ASSERT_TRUE(PumpUntil([&] {
-            return std::count(S.Messages.begin(), S.Messages.end(), "Packet-Error") == errors + 1;
-        }));
+        ASSERT_TRUE(PumpUntil([&] { return ::Game == nullptr; }));
         PumpFor(50);
+        // Each refusal is a packet failure; the same one from one connection is written only
+        // the first few times.
+        ++refused;
+        EXPECT_EQ(std::count(S.Messages.begin(), S.Messages.end(), "Packet-Error"),
+                  std::min<std::ptrdiff_t>(refused, TRepeatedLines::Verbatim));
         EXPECT_EQ(::Game, nullptr);
         EXPECT_FALSE(S.WindowOpen);
         EXPECT_TRUE(In.empty());  // no ready: the host goes on waiting for this joiner

@@ -131,8 +131,10 @@ int main(int argc, char** argv) {
             return;
         }
         if (frame == seen) return;
+        // A busy machine may run two frames before this timer comes round: no input is lost.
+        if (record)
+            for (int f = seen + 1; f <= frame; ++f) PlayInput(f);
         seen = frame;
-        if (record) PlayInput(frame);
         if (frame == ticks) {
             std::printf("checksum %d\n", ::Game->Checksum());
             Form1->close();
