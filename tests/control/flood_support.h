@@ -2,93 +2,18 @@
 // Pieces of the overload tests: peer processes of a real game (lockstep_peer), watched from
 // outside while a raw connection of the test floods the host. Frames are counted from the peers'
 // replays as they grow, memory from /proc/PID/status.
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
-#include <chrono>
-#include <cstdint>
-#include <filesystem>
-#include <fstream>
-#include <map>
 #include <mutex>
-#include <sstream>
-#include <string>
-#include <thread>
-#include <vector>
 
-extern char** environ;
+#include "peer_process.h"
 
 namespace vxflood {
 
-namespace fs = std::filesystem;
-using Bytes = std::vector<std::uint8_t>;
-using Clock = std::chrono::steady_clock;
-
-struct Peer {
-    fs::path Dir;
-    pid_t Pid = -1;
-    int Status = -1;
-    std::map<std::string, std::string> Result;
-};
-
-// A program folder with the shipped data and one map only, so the lobby offers just that.
-inline fs::path MakeProgDir(const fs::path& root, const std::string& name, const std::string& map) {
-    const fs::path dir = root / name;
-    fs::create_directories(dir);
-    fs::copy(VX_DATA_DIR, dir / "Data", fs::copy_options::recursive);
-    for (const auto& e : fs::directory_iterator(dir / "Data" / "Maps"))
-        if (e.path().stem() != map) fs::remove(e.path());
-    return dir;
-}
-
-inline pid_t Spawn(const std::vector<std::string>& args) {
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
-    return pid;
-}
-
-// Waits for the peer to end (killing it after the limit) and reads its result file.
-inline bool Wait(Peer& p, int seconds) {
-    const auto end = Clock::now() + std::chrono::seconds(seconds);
-    bool ended = true;
-    for (;;) {
-        if (waitpid(p.Pid, &p.Status, WNOHANG) == p.Pid) break;
-        if (Clock::now() > end) {
-            kill(p.Pid, SIGKILL);
-            waitpid(p.Pid, &p.Status, 0);
-            ended = false;
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    std::ifstream in(p.Dir / "result.txt");
-    std::string line;
-    while (std::getline(in, line)) {
-        const auto sp = line.find(' ');
-        p.Result[line.substr(0, sp)] = sp == std::string::npos ? "" : line.substr(sp + 1);
-    }
-    return ended;
-}
-
-inline Bytes ReadAll(const fs::path& f) {
-    std::ifstream in(f, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-inline fs::path ReplayOf(const Peer& p) {
-    return p.Dir / "UserFiles" / "Replays" / "Latest.vxr";
-}
+using namespace vxpeer;
 
 // Whole frames in a replay: each a 9-byte header, then its commands of 23 bytes.
 inline int FramesIn(const Bytes& r) {
@@ -101,31 +26,6 @@ inline int FramesIn(const Bytes& r) {
         ++frames;
     }
     return frames;
-}
-
-// Resident memory in kB, 0 once the process has gone.
-inline long RssKb(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(in, line))
-        if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
-    return 0;
-}
-
-// True once this namespace has a socket listening on the game port (read from the kernel's
-// table, since a probe connection would join the game).
-inline bool GamePortListening() {
-    for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
-        std::ifstream in(table);
-        std::string line;
-        while (std::getline(in, line)) {
-            std::istringstream f(line);
-            std::string slot, local, remote, state;
-            f >> slot >> local >> remote >> state;
-            if (state == "0A" && local.size() > 5 && local.ends_with(":17E0")) return true;
-        }
-    }
-    return false;
 }
 
 // One sample of a peer: its frames so far and its resident memory.
@@ -145,7 +45,8 @@ public:
                 const double ms =
                     std::chrono::duration<double, std::milli>(Clock::now() - Start).count();
                 for (std::size_t i = 0; i < Peers.size(); ++i) {
-                    Sample s{ms, FramesIn(ReadAll(ReplayOf(*Peers[i]))), RssKb(Peers[i]->Pid)};
+                    Sample s{ms, FramesIn(ReadAll(ReplayOf(*Peers[i]))),
+                             ResidentKiB(Peers[i]->Pid)};
                     std::lock_guard<std::mutex> lock(Mutex);
                     Series[i].push_back(s);
                 }
@@ -223,23 +124,7 @@ inline Figures Measure(const std::vector<Sample>& s, int fromFrames, int toFrame
 // A raw connection of the test's own to the host, with plain sockets.
 class Raw {
 public:
-    explicit Raw(int rcvbuf = 0) {
-        for (int attempt = 0; attempt < 100 && Fd < 0; ++attempt) {
-            int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-            if (rcvbuf > 0) ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &rcvbuf, sizeof rcvbuf);
-            sockaddr_in addr{};
-            addr.sin_family = AF_INET;
-            addr.sin_port = htons(6112);
-            addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-            if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
-                Fd = fd;
-                break;
-            }
-            ::close(fd);
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        int one = 1;
-        ::setsockopt(Fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    explicit Raw(int rcvbuf = 0) : Fd(ConnectToHost(rcvbuf)) {
         ::fcntl(Fd, F_SETFL, ::fcntl(Fd, F_GETFL) | O_NONBLOCK);
     }
     ~Raw() { Close(); }

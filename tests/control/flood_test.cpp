@@ -36,6 +36,15 @@ constexpr bool kMeasured = false;
 constexpr bool kMeasured = true;
 #endif
 
+// A flooder that reads what comes back, sending packets of one payload until the host drops it.
+void FloodUntilDropped(const Bytes& payload, std::size_t times) {
+    Raw bad;
+    ASSERT_GE(bad.Fd, 0);
+    const std::size_t sent = bad.Flood(Repeat(payload, times), true, 10);
+    EXPECT_TRUE(bad.AwaitEnd(5000));
+    std::printf("flooder: %zu bytes written before the host dropped it\n", sent);
+}
+
 class Flood : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -57,8 +66,7 @@ protected:
         joiner.Dir = MakeProgDir(Tmp.path(), "joiner", "Kleinmond");
         host.Pid = Spawn({VX_PEER_EXE, host.Dir.string(), "host", "1", std::to_string(kFrames)});
         ASSERT_GT(host.Pid, 0);
-        for (int i = 0; i < 300 && !GamePortListening(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        AwaitHostListening();
         joiner.Pid =
             Spawn({VX_PEER_EXE, joiner.Dir.string(), "join", "127.0.0.1", std::to_string(kFrames)});
         ASSERT_GT(joiner.Pid, 0);
@@ -96,23 +104,11 @@ protected:
 };
 
 TEST_F(Flood, MillionEmptyPacketsDropTheSenderOnly) {
-    Play([] {
-        Raw bad;
-        ASSERT_GE(bad.Fd, 0);
-        const std::size_t sent = bad.Flood(Repeat({}, 1000000), true, 10);
-        EXPECT_TRUE(bad.AwaitEnd(5000));
-        std::printf("flooder: %zu bytes written before the host dropped it\n", sent);
-    });
+    Play([] { FloodUntilDropped({}, 1000000); });
 }
 
 TEST_F(Flood, UnknownKindPacketsDropTheSenderOnly) {
-    Play([] {
-        Raw bad;
-        ASSERT_GE(bad.Fd, 0);
-        const std::size_t sent = bad.Flood(Repeat({7}, 300000), true, 10);
-        EXPECT_TRUE(bad.AwaitEnd(5000));
-        std::printf("flooder: %zu bytes written before the host dropped it\n", sent);
-    });
+    Play([] { FloodUntilDropped({7}, 300000); });
 }
 
 TEST_F(Flood, RelayBurstThatReadsItsEchoDropsTheSenderOnly) {

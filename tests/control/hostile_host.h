@@ -14,7 +14,6 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -49,21 +48,6 @@ inline Bytes FrameData(std::int32_t seq, std::int32_t checksum, std::uint8_t com
     std::memcpy(&b[5], &checksum, 4);
     b[9] = commands;
     return b;
-}
-
-// Resident memory of a process in KiB, or -1 once it is gone.
-inline long ResidentKiB(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-    std::string key;
-    while (in >> key) {
-        if (key == "VmRSS:") {
-            long kib = -1;
-            in >> kib;
-            return kib;
-        }
-        in.ignore(1 << 16, '\n');
-    }
-    return -1;
 }
 
 class HostileHost {

@@ -1,99 +1,41 @@
 // Whole network games: a host and joiners, each a process of its own with the real controller,
 // lobby and game window on the test display, in this test's network namespace. Their replays
 // must agree byte for byte and their games end in the same state.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <poll.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
+#include <cstdlib>
 #include <map>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "engine/game/engine_command.h"
+#include "peer_process.h"
 #include "tests/support/temp_dir.h"
-
-extern char** environ;
 
 namespace {
 
-namespace fs = std::filesystem;
-using Bytes = std::vector<std::uint8_t>;
+using namespace vxpeer;
 
 int FramesToRun() {
     const char* v = std::getenv("VX_LOCKSTEP_FRAMES");
     return v ? std::atoi(v) : 300;
 }
 
-struct Peer {
-    fs::path Dir;
-    pid_t Pid = -1;
-    int Status = -1;
-    std::map<std::string, std::string> Result;
-};
-
-// A program folder with the shipped data and one map only, so the lobby offers just that.
-fs::path MakeProgDir(const fs::path& root, const std::string& name, const std::string& map) {
-    const fs::path dir = root / name;
-    fs::create_directories(dir);
-    fs::copy(VX_DATA_DIR, dir / "Data", fs::copy_options::recursive);
-    for (const auto& e : fs::directory_iterator(dir / "Data" / "Maps"))
-        if (e.path().stem() != map) fs::remove(e.path());
-    return dir;
-}
-
-pid_t Spawn(const std::vector<std::string>& args) {
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    EXPECT_EQ(posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ), 0);
-    return pid;
-}
-
 // Waits for every peer; kills those still running after the limit.
 void WaitAll(std::vector<Peer*> peers, int seconds) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    for (Peer* p : peers) {
-        for (;;) {
-            if (waitpid(p->Pid, &p->Status, WNOHANG) == p->Pid) break;
-            if (std::chrono::steady_clock::now() > end) {
-                kill(p->Pid, SIGKILL);
-                waitpid(p->Pid, &p->Status, 0);
-                ADD_FAILURE() << p->Dir << " did not end";
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        std::ifstream in(p->Dir / "result.txt");
-        std::string line;
-        while (std::getline(in, line)) {
-            const auto sp = line.find(' ');
-            p->Result[line.substr(0, sp)] = sp == std::string::npos ? "" : line.substr(sp + 1);
-        }
-    }
+    const auto end = Clock::now() + std::chrono::seconds(seconds);
+    for (Peer* p : peers)
+        if (!Wait(*p, end)) ADD_FAILURE() << p->Dir << " did not end";
 }
 
-Bytes ReadAll(const fs::path& f) {
-    std::ifstream in(f, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
-}
 Bytes Replay(const Peer& p) {
-    return ReadAll(p.Dir / "UserFiles" / "Replays" / "Latest.vxr");
+    return ReadAll(ReplayOf(p));
 }
 
 struct ReplaySummary {
@@ -121,26 +63,6 @@ ReplaySummary Summarise(const Bytes& r) {
     return s;
 }
 
-// True once this namespace has a socket listening on the game port (read from the kernel's
-// table, since a probe connection would join the game).
-bool GamePortListening() {
-    for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
-        std::ifstream in(table);
-        std::string line;
-        while (std::getline(in, line)) {
-            std::istringstream f(line);
-            std::string slot, local, remote, state;
-            f >> slot >> local >> remote >> state;
-            if (state == "0A" && local.size() > 5 && local.ends_with(":17E0")) return true;
-        }
-    }
-    return false;
-}
-void AwaitHostListening() {
-    for (int i = 0; i < 300 && !GamePortListening(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-}
-
 class Lockstep : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -153,6 +75,7 @@ protected:
         p.Dir = MakeProgDir(Tmp.path(), "host", Map);
         p.Pid = Spawn(
             {VX_PEER_EXE, p.Dir.string(), "host", std::to_string(joiners), std::to_string(frames)});
+        EXPECT_GT(p.Pid, 0);
         return p;
     }
     Peer Joiner(const std::string& name, int frames, int desyncAt = -1) {
@@ -163,6 +86,7 @@ protected:
         if (desyncAt >= 0) args.push_back(std::to_string(desyncAt));
         AwaitHostListening();  // a joiner that comes too early fails to join
         p.Pid = Spawn(args);
+        EXPECT_GT(p.Pid, 0);
         return p;
     }
     vxtest::TempDir Tmp;
@@ -210,23 +134,7 @@ TEST_F(Lockstep, DifferingJoinerStopsAtTheFirstDifferingFrame) {
 // A joiner of the tests' own that plays by no rules.
 class Hostile {
 public:
-    Hostile() {
-        for (int attempt = 0; attempt < 100 && Fd < 0; ++attempt) {
-            int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-            sockaddr_in addr{};
-            addr.sin_family = AF_INET;
-            addr.sin_port = htons(6112);
-            addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-            if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
-                Fd = fd;
-                break;
-            }
-            ::close(fd);
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        int one = 1;
-        ::setsockopt(Fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    }
+    Hostile() : Fd(ConnectToHost()) {}
     ~Hostile() {
         if (Fd >= 0) ::close(Fd);
     }

@@ -1,0 +1,144 @@
+#pragma once
+// Real peers of a game (lockstep_peer processes) run by the network tests: each in a program
+// folder of its own with the shipped data, its result.txt and replay read once it has ended.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace vxpeer {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+using Clock = std::chrono::steady_clock;
+
+struct Peer {
+    fs::path Dir;
+    pid_t Pid = -1;
+    int Status = -1;
+    std::map<std::string, std::string> Result;
+};
+
+// A program folder with the shipped data and one map only, so the lobby offers just that.
+inline fs::path MakeProgDir(const fs::path& root, const std::string& name, const std::string& map) {
+    const fs::path dir = root / name;
+    fs::create_directories(dir);
+    fs::copy(VX_DATA_DIR, dir / "Data", fs::copy_options::recursive);
+    for (const auto& e : fs::directory_iterator(dir / "Data" / "Maps"))
+        if (e.path().stem() != map) fs::remove(e.path());
+    return dir;
+}
+
+// The process id, or -1 if it could not be started.
+inline pid_t Spawn(const std::vector<std::string>& args, char** env = environ) {
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), env) != 0) return -1;
+    return pid;
+}
+
+// Waits for the peer to end (killing it once the limit has passed) and reads its result file.
+// False if it had to be killed.
+inline bool Wait(Peer& p, Clock::time_point end) {
+    bool ended = true;
+    while (waitpid(p.Pid, &p.Status, WNOHANG) != p.Pid) {
+        if (Clock::now() > end) {
+            kill(p.Pid, SIGKILL);
+            waitpid(p.Pid, &p.Status, 0);
+            ended = false;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    std::ifstream in(p.Dir / "result.txt");
+    std::string line;
+    while (std::getline(in, line)) {
+        const auto sp = line.find(' ');
+        p.Result[line.substr(0, sp)] = sp == std::string::npos ? "" : line.substr(sp + 1);
+    }
+    return ended;
+}
+inline bool Wait(Peer& p, int seconds) {
+    return Wait(p, Clock::now() + std::chrono::seconds(seconds));
+}
+
+inline Bytes ReadAll(const fs::path& f) {
+    std::ifstream in(f, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+inline fs::path ReplayOf(const Peer& p) {
+    return p.Dir / "UserFiles" / "Replays" / "Latest.vxr";
+}
+
+// Resident memory in KiB, 0 once the process has gone.
+inline long ResidentKiB(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
+    return 0;
+}
+
+// True once this namespace has a socket listening on the game port (read from the kernel's
+// table, since a probe connection would join the game).
+inline bool GamePortListening() {
+    for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+        std::ifstream in(table);
+        std::string line;
+        while (std::getline(in, line)) {
+            std::istringstream f(line);
+            std::string slot, local, remote, state;
+            f >> slot >> local >> remote >> state;
+            if (state == "0A" && local.size() > 5 && local.ends_with(":17E0")) return true;
+        }
+    }
+    return false;
+}
+inline void AwaitHostListening() {
+    for (int i = 0; i < 300 && !GamePortListening(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+}
+
+// A raw connection of the test's own to the game port on loopback, retried while the host
+// comes up; -1 if none came about.
+inline int ConnectToHost(int rcvbuf = 0) {
+    int connected = -1;
+    for (int attempt = 0; attempt < 100 && connected < 0; ++attempt) {
+        int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        if (rcvbuf > 0) ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &rcvbuf, sizeof rcvbuf);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_port = htons(6112);
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
+            connected = fd;
+            break;
+        }
+        ::close(fd);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    int one = 1;
+    ::setsockopt(connected, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    return connected;
+}
+
+}  // namespace vxpeer
