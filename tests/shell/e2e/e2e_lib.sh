@@ -13,6 +13,29 @@ fail() {
     done
     exit 1
 }
+# A work folder of this run and the processes started in it, both gone when the script ends.
+make_work() {  # NAME
+    work=$(mktemp -d "/tmp/vx-$1-XXXXXX")
+    pids=()
+    trap cleanup_work EXIT
+}
+cleanup_work() {
+    for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+    rm -rf "$work"
+}
+
+# Runs the program copied into the work folder in a network namespace of its own, where the game
+# port is free; its pid in pid.
+start() {
+    if [ "$(id -u)" -eq 0 ]; then
+        unshare -n -- bash -c 'ip link set lo up && exec "$@"' start "$work/vantorix" "$@" &
+    else
+        unshare -rn -- bash -c 'ip link set lo up && exec "$@"' start "$work/vantorix" "$@" &
+    fi
+    pid=$!
+    pids+=("$pid")
+}
+
 now() { date +%s.%N; }
 # Other windows on the test display must not take the clicks meant for this one.
 on_top() { xdotool windowraise "$1"; sleep 0.2; }

@@ -8,31 +8,13 @@ set -euo pipefail
 [ -n "${DISPLAY:-}" ] && command -v xdotool >/dev/null || exit 77
 bin=$1 xhelper=$2 out=$3
 mkdir -p "$out"
-work=$(mktemp -d /tmp/vx-e2e-XXXXXX)
-pids=()
-cleanup() {
-    for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
 source "$(dirname "$0")/e2e_lib.sh"
+make_work e2e
 own_display
 
 # A program folder of its own: the user folder of this run is nobody else's.
 cp "$bin/vantorix" "$work/"
 cp -r "$bin/Data" "$work/Data"
-
-# Runs the program in a network namespace of its own: the game port is free there.
-start() {
-    if [ "$(id -u)" -eq 0 ]; then
-        unshare -n -- bash -c 'ip link set lo up && exec "$@"' start "$work/vantorix" "$@" &
-    else
-        unshare -rn -- bash -c 'ip link set lo up && exec "$@"' start "$work/vantorix" "$@" &
-    fi
-    pid=$!
-    pids+=("$pid")
-}
 
 echo "--- start to server dialog"
 t0=$(now)

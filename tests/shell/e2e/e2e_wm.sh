@@ -10,15 +10,8 @@ set -euo pipefail
 for tool in xdotool xprop openbox; do command -v "$tool" >/dev/null || exit 77; done
 bin=$1 xhelper=$2 out=$3 serverform=$4
 mkdir -p "$out"
-work=$(mktemp -d /tmp/vx-e2e-wm-XXXXXX)
-pids=()
-cleanup() {
-    for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
 source "$(dirname "$0")/e2e_lib.sh"
+make_work e2e-wm
 own_display
 
 openbox --sm-disable >/dev/null 2>&1 &
@@ -35,16 +28,6 @@ cp -r "$bin/Data" "$work/Data"
 latin1_map=$'\xe4rger'
 mkdir -p "$work/UserFiles/Maps"
 cp "$bin/Data/Maps/Kleinmond.vxm" "$work/UserFiles/Maps/$latin1_map.vxm"
-
-start() {
-    if [ "$(id -u)" -eq 0 ]; then
-        unshare -n -- bash -c 'ip link set lo up && exec "$@"' start "$work/vantorix" "$@" &
-    else
-        unshare -rn -- bash -c 'ip link set lo up && exec "$@"' start "$work/vantorix" "$@" &
-    fi
-    pid=$!
-    pids+=("$pid")
-}
 
 # What the window manager shows as the window's title.
 title() {
