@@ -28,11 +28,6 @@ std::uint32_t GetLe32(const std::uint8_t* p) {
     return u;
 }
 
-std::int64_t SteadyMs() {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
 void SleepMs(std::int64_t ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
@@ -78,7 +73,7 @@ TGameStartInfo TGameStartInfo::FromBytes(const std::uint8_t* Data) {
 
 // --- controller
 
-std::int64_t (*TTcpController::Clock)() = SteadyMs;
+std::int64_t (*TTcpController::Clock)() = TTcpAdapter::NowMs;
 
 TTcpController::TTcpController(TUnconnected, bool Host)
     : Adapter(std::make_unique<TTcpAdapter>()), Events(std::make_unique<QObject>()) {

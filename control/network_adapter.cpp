@@ -36,11 +36,7 @@ void TNetworkadapter::DeliverPacket(const std::uint8_t* Data, std::int32_t Size,
                                     TCustomWinSocket* Client) {
     if (Size < 0) throw ERangeError();
     if (IsServer && (Size == 0 || (Data[0] != 1 && Data[0] != 2))) {
-        if (Size > TTcpAdapter::MaxPayload) {
-            if (Client) Disconnect(Client);
-            return;
-        }
-        if (!RelayFits(Size, Client)) {
+        if (Size > TTcpAdapter::MaxPayload || !RelayFits(Size, Client)) {
             if (Client) Disconnect(Client);
             return;
         }
@@ -294,11 +290,12 @@ void TTcpAdapter::ExtractPackets(TClientConnection& Connection) {
     } compact{Connection, consumed};
     std::vector<std::uint8_t> packet;
     const bool budgeted = IsServer && Connection.Socket;
+    const std::int64_t now = budgeted ? NowMs() : 0;  // the packets of one read arrived together
     while (Connection.Open && Connection.Buffer.size() - consumed >= 2) {
         const std::uint8_t* head = Connection.Buffer.data() + consumed;
         const std::size_t l = head[0] | (std::size_t{head[1]} << 8);
         if (Connection.Buffer.size() - consumed < l + 2) break;
-        if (budgeted && !Connection.Budget.Take(NowMs(), l + 2)) {
+        if (budgeted && !Connection.Budget.Take(now, l + 2)) {
             // A flood is paid for by its sender: its connection ends, its packets go nowhere.
             CloseClient(Connection.Socket);
             break;

@@ -68,8 +68,7 @@ void Tlobbyform::FormShow() {
 }
 
 std::string Tlobbyform::MapName() const {
-    const QVariant bytes = Map->currentData();
-    return bytes.isValid() ? bytes.toByteArray().toStdString() : Map->currentText().toStdString();
+    return Map->currentData().toByteArray().toStdString();
 }
 
 void Tlobbyform::StartClick() {

@@ -257,9 +257,8 @@ TEST_F(AdapterTest, DisconnectAllLeavesTheServerListening) {
     ASSERT_TRUE(PumpUntil([&] { return later[0]->Received == Framed({0, 4}); }));
 }
 
-TEST_F(AdapterTest, PeerThatStopsReadingIsDroppedAndTheOthersKeepTheirPackets) {
-    auto peers = Join(1);
-    // The stuck peer: a plain socket with a small receive window that never reads.
+// A plain socket with a small receive window that never reads.
+int ConnectNonReader() {
     int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     int small = 4096;
     ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
@@ -267,7 +266,17 @@ TEST_F(AdapterTest, PeerThatStopsReadingIsDroppedAndTheOthersKeepTheirPackets) {
     addr.sin_family = AF_INET;
     addr.sin_port = htons(kPort);
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+TEST_F(AdapterTest, PeerThatStopsReadingIsDroppedAndTheOthersKeepTheirPackets) {
+    auto peers = Join(1);
+    const int fd = ConnectNonReader();  // the stuck peer
+    ASSERT_GE(fd, 0);
     ASSERT_TRUE(PumpUntil([&] { return Rec.Joined.size() == 2; }));
     TCustomWinSocket* stuck = Server.GetClient(1);
 
@@ -284,22 +293,6 @@ TEST_F(AdapterTest, PeerThatStopsReadingIsDroppedAndTheOthersKeepTheirPackets) {
     ASSERT_TRUE(PumpUntil([&] { return peers[0]->Received.size() == sent; }, 20000));
     EXPECT_EQ(Server.GetClientCount(), 1);
     ::close(fd);
-}
-
-// A plain socket with a small receive window that never reads.
-int ConnectNonReader() {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    int small = 4096;
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(kPort);
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
 }
 
 TEST_F(AdapterTest, ConnectionOverItsBudgetIsDroppedAndTheOthersKeepTheirShare) {

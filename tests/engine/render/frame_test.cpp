@@ -15,6 +15,7 @@
 #include "foundation/eventlog.h"
 #include "foundation/random.h"
 #include "tests/engine/render/frame_fixture.h"
+#include "tests/engine/render/gl_capture.h"
 
 namespace {
 
@@ -37,47 +38,6 @@ std::vector<std::uint8_t> Pixels(int x, int y, int w, int h) {
     std::vector<std::uint8_t> out(static_cast<std::size_t>(w) * h * 4);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(x, y, w, h, GL_RGBA, GL_UNSIGNED_BYTE, out.data());
-    return out;
-}
-
-// The polygons a frame hands to OpenGL, each as its vertices' colours and s coordinates; points,
-// lines and pixel rectangles are passed over.
-struct FedPolygon {
-    std::vector<std::array<float, 4>> Rgba;
-    std::vector<float> S;
-};
-std::vector<FedPolygon> FramePolygons(const std::function<void()>& draw) {
-    std::vector<GLfloat> buffer(1 << 23);
-    glFeedbackBuffer(static_cast<GLsizei>(buffer.size()), GL_3D_COLOR_TEXTURE, buffer.data());
-    glRenderMode(GL_FEEDBACK);
-    draw();
-    const GLint n = glRenderMode(GL_RENDER);
-    EXPECT_GE(n, 0) << "feedback buffer overflow";
-    constexpr GLint kVertex = 11;  // x, y, z, r, g, b, a, s, t, r, q
-    std::vector<FedPolygon> out;
-    for (GLint i = 0; i < n;) {
-        const auto token = static_cast<GLint>(buffer[i++]);
-        if (token == GL_POLYGON_TOKEN) {
-            const auto count = static_cast<GLint>(buffer[i++]);
-            FedPolygon p;
-            for (GLint v = 0; v < count; ++v, i += kVertex) {
-                const GLfloat* f = &buffer[i];
-                p.Rgba.push_back({f[3], f[4], f[5], f[6]});
-                p.S.push_back(f[7]);
-            }
-            out.push_back(std::move(p));
-        } else if (token == GL_LINE_TOKEN || token == GL_LINE_RESET_TOKEN) {
-            i += 2 * kVertex;
-        } else if (token == GL_POINT_TOKEN || token == GL_BITMAP_TOKEN ||
-                   token == GL_DRAW_PIXEL_TOKEN || token == GL_COPY_PIXEL_TOKEN) {
-            i += kVertex;
-        } else if (token == GL_PASS_THROUGH_TOKEN) {
-            ++i;
-        } else {
-            ADD_FAILURE() << "unexpected feedback token " << token;
-            break;
-        }
-    }
     return out;
 }
 
@@ -151,13 +111,14 @@ TEST_F(FrameTest, TestBeamIsGreenAtSevenTenths) {
     CameraPitch = 30, CameraDistance = 12;
     GlobalSettings->ShowMiniScene = false;
     DrawGameFrame();
-    std::vector<FedPolygon> beam;
-    for (FedPolygon& p : FramePolygons(DrawGameFrame))
-        if (std::all_of(p.S.begin(), p.S.end(), [](float s) { return s == 0.625f; }))
+    std::vector<rendertest::TCaughtPolygon> beam;
+    for (rendertest::TCaughtPolygon& p : rendertest::CatchPolygons(DrawGameFrame, 1 << 23))
+        if (std::all_of(p.begin(), p.end(), [](const auto& v) { return v.S == 0.625f; }))
             beam.push_back(std::move(p));
     ASSERT_FALSE(beam.empty()) << "the beam is the one strip whose s is held at 0.625";
-    for (const FedPolygon& p : beam)
-        for (const auto& c : p.Rgba) {
+    for (const auto& p : beam)
+        for (const auto& v : p) {
+            const auto& c = v.Rgba;
             EXPECT_NEAR(c[0], 0.3, 1e-3);
             EXPECT_NEAR(c[1], 1.0, 1e-3);
             EXPECT_NEAR(c[2], 0.0, 1e-3);

@@ -4,6 +4,7 @@
 #include <GL/gl.h>
 
 #include <array>
+#include <cstddef>
 #include <functional>
 #include <vector>
 
@@ -16,27 +17,36 @@ struct TCaughtVertex {
 };
 using TCaughtPolygon = std::vector<TCaughtVertex>;
 
-inline std::vector<TCaughtPolygon> CatchPolygons(const std::function<void()>& draw) {
-    std::vector<GLfloat> buffer(1 << 20);
+// Points, lines and pixel rectangles are passed over. A buffer too small for the drawing catches
+// nothing.
+inline std::vector<TCaughtPolygon> CatchPolygons(const std::function<void()>& draw,
+                                                 std::size_t bufferFloats = 1 << 20) {
+    std::vector<GLfloat> buffer(bufferFloats);
     glFeedbackBuffer(static_cast<GLsizei>(buffer.size()), GL_3D_COLOR_TEXTURE, buffer.data());
     glRenderMode(GL_FEEDBACK);
     draw();
     const GLint n = glRenderMode(GL_RENDER);
+    constexpr GLint kVertex = 11;  // x, y, z, r, g, b, a, s, t, r, q
     std::vector<TCaughtPolygon> out;
     for (GLint i = 0; i < n;) {
         const auto token = static_cast<GLint>(buffer[i++]);
         if (token == GL_POLYGON_TOKEN) {
             const auto count = static_cast<GLint>(buffer[i++]);
             TCaughtPolygon p;
-            for (GLint v = 0; v < count; ++v, i += 11) {
+            for (GLint v = 0; v < count; ++v, i += kVertex) {
                 const GLfloat* f = &buffer[i];
                 p.push_back({f[0], f[1], f[2], {f[3], f[4], f[5], f[6]}, f[7], f[8]});
             }
             out.push_back(p);
+        } else if (token == GL_LINE_TOKEN || token == GL_LINE_RESET_TOKEN) {
+            i += 2 * kVertex;
+        } else if (token == GL_POINT_TOKEN || token == GL_BITMAP_TOKEN ||
+                   token == GL_DRAW_PIXEL_TOKEN || token == GL_COPY_PIXEL_TOKEN) {
+            i += kVertex;
         } else if (token == GL_PASS_THROUGH_TOKEN) {
             ++i;
         } else {
-            break;  // points and lines are not caught here
+            break;
         }
     }
     return out;

@@ -160,8 +160,9 @@ TEST_F(ScreenshotTest, EveryTextureAndTextOnOneScreen) {
             if (clouds.Inside(x + dx, y + dy) &&
                 std::none_of(std::begin(nebulae), std::end(nebulae), [&](const auto& o) {
                     return std::abs(x + dx - o[0]) < o[2] + 1 && std::abs(y + dy - o[1]) < o[2] + 1;
-                }))
+                })) {
                 EXPECT_EQ(MaxDiff(clouds.At(x + dx, y + dy), band.At(x + dx, y + dy)), 0);
+            }
     }
 
     // The crystal moon: its surface on a sphere, then the aura around it.
@@ -222,7 +223,9 @@ TEST_F(ScreenshotTest, EveryTextureAndTextOnOneScreen) {
             const int x = 40 + f * 68, y = 400;
             const Rgb c = blasts.Mean(x, y, 2), u = moon.Mean(x, y, 2);
             light[f] = c.R + c.G + c.B - u.R - u.G - u.B;
-            if (f < 8) EXPECT_TRUE(c.B >= c.R && c.B > 120) << "frame " << f << " " << c;
+            if (f < 8) {
+                EXPECT_TRUE(c.B >= c.R && c.B > 120) << "frame " << f << " " << c;
+            }
             EXPECT_EQ(MaxDiff(blasts.At(x, y + 36), moon.At(x, y + 36)), 0) << "frame " << f;
         }
         for (int f = 0; f + 2 < 14; f += 2)
