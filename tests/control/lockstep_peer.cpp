@@ -10,14 +10,18 @@
 // ("error TEXT (step STEP) at FRAME"). A joiner given DESYNC_AT nudges one of its units before that
 // frame, so its state differs from the host's from there on. After an error a peer ends 100 ms
 // later, or with VX_PEER_STAY_AFTER_ERROR set once its connection to the host has ended.
+// While it runs, PROGDIR/lobby.txt holds the lobby's Messages as they stand, replaced whole on
+// every change, so that a test can wait for a line.
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
@@ -48,6 +52,20 @@ void WriteResult() {
     out << "frames " << (::Game ? ::Game->FrameCount : -1) << "\n";
     out << "checksum " << (::Game ? ::Game->Checksum() : 0) << "\n";
     if (!Error.empty()) out << "error " << Error << " at " << ErrorFrame << "\n";
+}
+
+// Rewrites lobby.txt when the lobby's Messages have changed; renamed into place, so a reader
+// never sees half of it.
+void WriteLobbyMessages() {
+    static QString written;
+    if (!lobbyform || lobbyform->Messages->toPlainText() == written) return;
+    written = lobbyform->Messages->toPlainText();
+    const std::string part = ProgDir + "lobby.txt.part";
+    {
+        std::ofstream out(part, std::ios::binary);
+        out << written.toStdString() << "\n";
+    }
+    std::filesystem::rename(part, ProgDir + "lobby.txt");
 }
 
 class TPeerController : public TTcpController {
@@ -166,6 +184,10 @@ int main(int argc, char** argv) {
     QTimer orders;
     QObject::connect(&orders, &QTimer::timeout, [&] { vxapp::Guarded([&] { IssueSome(gen); }); });
     orders.start(host ? 70 : 45);
+
+    QTimer lobbyMessages;
+    QObject::connect(&lobbyMessages, &QTimer::timeout, [] { WriteLobbyMessages(); });
+    lobbyMessages.start(20);
 
     QTimer startWhenReady;
     const int joiners = host ? std::atoi(argv[3]) : 0;

@@ -89,6 +89,23 @@ inline fs::path ReplayOf(const Peer& p) {
     return p.Dir / "UserFiles" / "Replays" / "Latest.vxr";
 }
 
+// The lines of the peer's lobby Messages as it last wrote them (lobby.txt).
+inline std::vector<std::string> LobbyLines(const Peer& p) {
+    std::ifstream in(p.Dir / "lobby.txt");
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+// Until the peer's lobby shows a line equal to Text, or the limit passes.
+inline bool AwaitLobbyLine(const Peer& p, const std::string& text, Clock::time_point end) {
+    for (;;) {
+        for (const std::string& line : LobbyLines(p))
+            if (line == text) return true;
+        if (Clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
 // Resident memory in KiB, 0 once the process has gone.
 inline long ResidentKiB(pid_t pid) {
     std::ifstream in("/proc/" + std::to_string(pid) + "/status");
