@@ -368,9 +368,9 @@ void TTcpController::ReceiveStart(const TGameStartInfo& Info, TCustomWinSocket* 
 
 void TTcpController::JoinerStartFailed(TCustomWinSocket* Host, const std::string& Why) {
     // Back in the lobby, still connected and saying why: the host's next start can work once
-    // the cause (a missing map, say) is gone. Nothing of the failed start stays behind.
-    EndEarlierGame();
-    VX_SHELL_HOOK(ShowLobby);
+    // the cause (a missing map, say) is gone. A record that could not even be read has ended
+    // no game: one still running goes on, with the lobby hidden.
+    if (!VX_SHELL_HOOK(GameWindowOpen)) VX_SHELL_HOOK(ShowLobby);
     PeerLobbyMessage(Host, "Packet-Error");
     PeerLobbyMessage(Host, Why);
 }

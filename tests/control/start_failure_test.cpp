@@ -88,6 +88,7 @@ std::string Shown(const Peer& p) {
 
 Bytes Framed(const Bytes& payload) {
     Bytes b;
+    b.reserve(payload.size() + 2);
     AppendFramed(b, payload);
     return b;
 }
@@ -127,9 +128,16 @@ TEST(StartFailure, AJoinerWithoutTheMapShowsItsLobbyAgainSaysWhyAndStartsLater) 
     ASSERT_TRUE(host.AwaitPayload({3}, 60000)) << "no ready";
     EXPECT_TRUE(AwaitLobbyState(joiner, "hidden"));
 
-    // A start that fails while the running game's tick waits for its frame: that game ends, and
-    // the lobby is back the same way.
+    // A record too short to read, while the game's tick waits for its frame: it ends no game, so
+    // the game goes on and the lobby stays hidden.
     ASSERT_TRUE(AwaitLogged(joiner, "Beginning Frame 0"));
+    ASSERT_TRUE(host.Write(Framed({2, 0, 0})));
+    ASSERT_TRUE(AwaitLobbyLine(joiner, "Stream-Read-Fehler", Clock::now() + kLimit))
+        << Shown(joiner);
+    EXPECT_EQ(ReadText(joiner.Dir / "lobby_visible.txt"), "hidden\n");
+
+    // A start that fails while that tick waits: the game ends, and the lobby is back the same
+    // way.
     ASSERT_TRUE(host.Write(Framed(StartRecord("Orionarm", 2, 2, 4244))));
     ASSERT_TRUE(AwaitLobbyLine(joiner, OpenFailure(joiner, "Orionarm"), Clock::now() + kLimit))
         << Shown(joiner);
