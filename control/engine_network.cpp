@@ -32,6 +32,17 @@ void SleepMs(std::int64_t ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
+// For use inside a catch block: the text of the failure in flight.
+std::string CurrentFailureText() {
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "Unbekannte Ausnahme";
+    }
+}
+
 std::int32_t ClampToInt32(std::int64_t v) {
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(
         v, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
@@ -278,10 +289,14 @@ void TTcpController::ReceivePacket(TNetworkadapter*, TPointerStream& Stream,
             }
             case ptGameStart: {
                 if (IsServer) break;
-                VX_SHELL_HOOK(HideLobby);
-                std::uint8_t b[TGameStartInfo::Size];
-                Stream.ReadBuffer(b, sizeof b);
-                ReceiveStart(TGameStartInfo::FromBytes(b));
+                try {
+                    VX_SHELL_HOOK(HideLobby);
+                    std::uint8_t b[TGameStartInfo::Size];
+                    Stream.ReadBuffer(b, sizeof b);
+                    ReceiveStart(TGameStartInfo::FromBytes(b), Client);
+                } catch (...) {
+                    JoinerStartFailed(Client, CurrentFailureText());
+                }
                 break;
             }
             case ptReady:
@@ -326,7 +341,7 @@ void TTcpController::ReceiveReady(TCustomWinSocket* Client) {
     ++ReadyCount;
 }
 
-void TTcpController::ReceiveStart(const TGameStartInfo& Info) {
+void TTcpController::ReceiveStart(const TGameStartInfo& Info, TCustomWinSocket* Host) {
     StartInfo = Info;
     // Frames queued so far belong to the earlier game; the new game's come after this record.
     FrameQueue.clear();
@@ -339,16 +354,25 @@ void TTcpController::ReceiveStart(const TGameStartInfo& Info) {
     // that tick has returned.
     if (StartPending) return;
     StartPending = true;
-    QTimer::singleShot(0, Events.get(), [this] {
-        vxapp::Guarded([this] {
+    QTimer::singleShot(0, Events.get(), [this, Host] {
+        vxapp::Guarded([this, Host] {
             StartPending = false;
             try {
                 StartAsJoiner();
             } catch (...) {
-                VX_SHELL_HOOK(AddLobbyMessage, std::string("Packet-Error"));
+                JoinerStartFailed(Host, CurrentFailureText());
             }
         });
     });
+}
+
+void TTcpController::JoinerStartFailed(TCustomWinSocket* Host, const std::string& Why) {
+    // Back in the lobby, still connected and saying why: the host's next start can work once
+    // the cause (a missing map, say) is gone. A record that could not even be read has ended
+    // no game: one still running goes on, with the lobby hidden.
+    if (!VX_SHELL_HOOK(GameWindowOpen)) VX_SHELL_HOOK(ShowLobby);
+    PeerLobbyMessage(Host, "Packet-Error");
+    PeerLobbyMessage(Host, Why);
 }
 
 void TTcpController::EndEarlierGame() {

@@ -128,7 +128,9 @@ private:
     TStarted* StartedOf(TCustomWinSocket* Connection);
     void ReceiveCommand(const TCommand& Cmd, TCustomWinSocket* Client);
     void ReceiveReady(TCustomWinSocket* Client);
-    void ReceiveStart(const TGameStartInfo& Info);
+    void ReceiveStart(const TGameStartInfo& Info, TCustomWinSocket* Host);
+    // A joiner's start record could not be read or its game not started.
+    void JoinerStartFailed(TCustomWinSocket* Host, const std::string& Why);
     void StartAsHost();
     void StartAsJoiner();
     // Ends a game window of an earlier start and releases its game model and leftovers.

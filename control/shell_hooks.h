@@ -13,6 +13,7 @@ struct TShellHooks {
     void (*CreateLobby)() = nullptr;             // lobbyform, the application's main window
     void (*SetLobbyStartEnabled)(bool) = nullptr;
     void (*HideLobby)() = nullptr;
+    void (*ShowLobby)() = nullptr;  // a joiner's game could not start: back to the lobby
     void (*AddLobbyMessage)(const std::string& utf8) = nullptr;  // a line in the lobby's Messages
     std::string (*LobbyMapName)() = nullptr;                     // the text of the lobby's Map list
 };

@@ -203,10 +203,14 @@ void TForm1::Oeffnen1Click() {
         // and the element the panel was built for is gone.
         SelectedObject = nullptr;
         FileName.clear();
+        Box->update();
         throw;
     }
     SelectedObject = nullptr;
     FileName = OpenDialog1.FileName;
+    // Nothing else would repaint the view: a window system that restores a window from its
+    // backing store shows the previous map until a click.
+    Box->update();
 }
 
 void TForm1::Speichern1Click() {

@@ -42,13 +42,6 @@ constexpr int kFrameInterval = 50;
 TForm1* HandlerOwner = nullptr;
 vxapp::ExceptionHandler HandlerBefore;
 
-// The class library's error box ends a message with a full stop when its last character sorts
-// after ".".
-std::string WithFullStop(const std::string& message) {
-    if (!message.empty() && static_cast<unsigned char>(message.back()) > '.') return message + ".";
-    return message;
-}
-
 TGame& RunningGame() {
     if (!::Game) throw Exception("No game is running");
     return *::Game;
@@ -176,7 +169,7 @@ void TForm1::ExceptionHandler(const std::exception& E) {
 }
 
 void ShowStandardErrorBox(const std::string& Message) {
-    vxapp::ShowException(WithFullStop(Message));
+    vxapp::ShowException(Message);  // the box adds the full stop
 }
 
 void TForm1::FormClose() {

@@ -32,6 +32,7 @@ void InstallShellHooks() {
     hooks.CreateLobby = &CreateLobby;
     hooks.SetLobbyStartEnabled = [](bool enabled) { Lobby().Start->setEnabled(enabled); };
     hooks.HideLobby = [] { Lobby().hide(); };
+    hooks.ShowLobby = [] { Lobby().show(); };
     hooks.AddLobbyMessage = [](const std::string& utf8) {
         Lobby().Messages->appendPlainText(QString::fromStdString(utf8));
     };

@@ -14,6 +14,11 @@ ExceptionHandler& InstalledHandler() {
     return handler;
 }
 
+std::string WithFullStop(const std::string& message) {
+    if (!message.empty() && static_cast<unsigned char>(message.back()) > '.') return message + ".";
+    return message;
+}
+
 }  // namespace
 
 ExceptionHandler SetExceptionHandler(ExceptionHandler handler) {
@@ -39,7 +44,8 @@ void HandleCurrentException() {
 
 void ShowException(const std::string& message) {
     QMessageBox box(QMessageBox::Critical, QApplication::applicationName(),
-                    QString::fromStdString(message), QMessageBox::Ok, QApplication::activeWindow());
+                    QString::fromStdString(WithFullStop(message)), QMessageBox::Ok,
+                    QApplication::activeWindow());
     box.setObjectName("ErrorBox");
     box.setTextFormat(Qt::PlainText);  // a message naming "<b>" shows it, not bold text
     ExecModal(box);

@@ -20,7 +20,8 @@ void HandleException(const std::exception& e);
 // For use inside a catch block: routes the exception in flight to HandleException.
 void HandleCurrentException();
 
-// The standard error box: the application's title, an error icon, the message and OK.
+// The standard error box: the application's title, an error icon, the message and OK. The
+// message gets a full stop added when its last character sorts after ".".
 void ShowException(const std::string& message);
 
 // Runs one event handler. Qt must never see an exception unwind through its event loop, so

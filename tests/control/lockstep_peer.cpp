@@ -11,7 +11,8 @@
 // frame, so its state differs from the host's from there on. After an error a peer ends 100 ms
 // later, or with VX_PEER_STAY_AFTER_ERROR set once its connection to the host has ended.
 // While it runs, PROGDIR/lobby.txt holds the lobby's Messages as they stand, replaced whole on
-// every change, so that a test can wait for a line.
+// every change, so that a test can wait for a line, and PROGDIR/lobby_visible.txt says "visible"
+// or "hidden" the same way.
 
 #include <QApplication>
 #include <QMessageBox>
@@ -66,6 +67,19 @@ void WriteLobbyMessages() {
         out << written.toStdString() << "\n";
     }
     std::filesystem::rename(part, ProgDir + "lobby.txt");
+}
+
+void WriteLobbyVisibility() {
+    static std::string written;
+    const std::string state = lobbyform && lobbyform->isVisible() ? "visible" : "hidden";
+    if (state == written) return;
+    written = state;
+    const std::string part = ProgDir + "lobby_visible.txt.part";
+    {
+        std::ofstream out(part, std::ios::binary);
+        out << state << "\n";
+    }
+    std::filesystem::rename(part, ProgDir + "lobby_visible.txt");
 }
 
 class TPeerController : public TTcpController {
@@ -186,7 +200,10 @@ int main(int argc, char** argv) {
     orders.start(host ? 70 : 45);
 
     QTimer lobbyMessages;
-    QObject::connect(&lobbyMessages, &QTimer::timeout, [] { WriteLobbyMessages(); });
+    QObject::connect(&lobbyMessages, &QTimer::timeout, [] {
+        WriteLobbyMessages();
+        WriteLobbyVisibility();
+    });
     lobbyMessages.start(20);
 
     QTimer startWhenReady;

@@ -34,7 +34,7 @@ namespace fs = std::filesystem;
 // What the shell's windows would do, recorded.
 struct Shell {
     std::vector<std::string> Messages;
-    int Lobbies = 0, Hidden = 0, Windows = 0, Closed = 0, Interval = 50;
+    int Lobbies = 0, Hidden = 0, Shown = 0, Windows = 0, Closed = 0, Interval = 50;
     bool StartEnabled = false, WindowOpen = false;
     std::string MapName = "Kleinmond";
 };
@@ -56,6 +56,7 @@ void InstallTestHooks() {
     ShellHooks.CreateLobby = [] { ++TheShell->Lobbies; };
     ShellHooks.SetLobbyStartEnabled = [](bool on) { TheShell->StartEnabled = on; };
     ShellHooks.HideLobby = [] { ++TheShell->Hidden; };
+    ShellHooks.ShowLobby = [] { ++TheShell->Shown; };
     ShellHooks.AddLobbyMessage = [](const std::string& s) { TheShell->Messages.push_back(s); };
     ShellHooks.LobbyMapName = [] { return TheShell->MapName; };
 }

@@ -179,7 +179,7 @@ TEST_F(PanelTest, InvalidAndDuplicateNamesAreReportedAndTheRowsSoFarStay) {
                 <Moon X="20" Y="5" Radius="1"/></Objects></Map>)");
     Click(50, 50);
     EXPECT_EQ(dialogs.Errors(),
-              std::vector<std::string>{"''Bad-Name'' ist kein gültiger Komponentenname"});
+              std::vector<std::string>{"''Bad-Name'' ist kein gültiger Komponentenname."});
     std::vector<Row> rows = Rows(*form->Properties);
     ASSERT_EQ(rows.size(), 2u);  // the failing row's label and control stay
     EXPECT_EQ(rows[0].control, "Amount");
@@ -192,7 +192,7 @@ TEST_F(PanelTest, InvalidAndDuplicateNamesAreReportedAndTheRowsSoFarStay) {
     dialogs.Clear();
     Click(200, 50);
     EXPECT_EQ(dialogs.Errors(), std::vector<std::string>{
-                                    "Eine Komponente mit der Bezeichnung size existiert bereits"});
+                                    "Eine Komponente mit der Bezeichnung size existiert bereits."});
     rows = Rows(*form->Properties);
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0].control, "Size");
@@ -266,7 +266,8 @@ TEST_F(PanelTest, ANumberNotInTheLocaleFailsTheClickAfterTheObjectsBeforeIt) {
     // The handler stops at the failure, before it resets the cursor.
     form->Box->setCursor(Qt::PointingHandCursor);
     Click(100, 100);
-    EXPECT_EQ(dialogs.Errors(), std::vector<std::string>{"'2.5' ist kein gültiger Gleitkommawert"});
+    EXPECT_EQ(dialogs.Errors(),
+              std::vector<std::string>{"'2.5' ist kein gültiger Gleitkommawert."});
     // The first object was hit before the failure; the third was never tested.
     ASSERT_NE(form->SelectedObject, nullptr);
     EXPECT_EQ(form->SelectedObject->Params().Values("Radius"), "3");
@@ -275,7 +276,7 @@ TEST_F(PanelTest, ANumberNotInTheLocaleFailsTheClickAfterTheObjectsBeforeIt) {
     dialogs.Clear();
     OpenMap(R"(<Map><Objects><Asteroid X="10" Y="10"/></Objects></Map>)", "noradius.cdm");
     Click(100, 100);
-    EXPECT_EQ(dialogs.Errors(), std::vector<std::string>{"'' ist kein gültiger Gleitkommawert"});
+    EXPECT_EQ(dialogs.Errors(), std::vector<std::string>{"'' ist kein gültiger Gleitkommawert."});
 }
 
 // Run by CTest with LC_ALL set (see CMakeLists.txt): the form takes Qt's system locale.

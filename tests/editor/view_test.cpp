@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QImage>
 #include <QPixmap>
+#include <QScreen>
+#include <QTest>
 
 #include "editor/paint_box.h"
 #include "tests/editor/editor_fixture.h"
@@ -17,6 +19,15 @@ const QColor kBlue(0, 0, 255), kRed(255, 0, 0), kBlack(0, 0, 0);
 // What a system repaint shows.
 QImage Repainted(cindrel::TForm1& form) {
     return form.Box->grab().toImage();
+}
+
+// What the window shows of the view now, read from the window's backing store without painting
+// anything: what a restore after a minimise would show again.
+QImage OnScreen(cindrel::TForm1& form) {
+    const QPoint at = form.Box->mapTo(&form, QPoint(0, 0));
+    return form.screen()
+        ->grabWindow(form.winId(), at.x(), at.y(), form.Box->width(), form.Box->height())
+        .toImage();
 }
 
 TEST_F(ViewTest, ARepaintShowsThePlainBackgroundAndTheNebulaeInTheirColours) {
@@ -63,26 +74,37 @@ TEST_F(ViewTest, ARepaintShowsThePlainBackgroundAndTheNebulaeInTheirColours) {
     EXPECT_TRUE(dialogs.Errors().empty());
 }
 
+// Nothing but the open itself: no click, no resize, no repaint asked for by the test.
+TEST_F(ViewTest, AnOpenedMapIsShownWithoutAnyOtherEvent) {
+    StartShipped();
+    const QColor background = form->Panel2->palette().color(QPalette::Window);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return OnScreen(*form).pixelColor(100, 100) == background; }));
+    OpenMap(R"(<Map><Objects><Nebula X="10" Y="10" Radius="5" Type="acid"/></Objects></Map>)");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return OnScreen(*form).pixelColor(100, 100) == kBlue; }))
+        << "the opened map is not drawn";
+    EXPECT_EQ(OnScreen(*form).pixelColor(100, 49), background);
+}
+
 TEST_F(ViewTest, AClickDrawsOverWhatIsShownAndARepaintStartsAfresh) {
     StartShipped();
+    const QColor background = form->Panel2->palette().color(QPalette::Window);
+    const auto shown = [&](int x, int y) { return form->Box->Shown().pixelColor(x, y); };
     OpenMap(R"(<Map><Objects><Nebula X="10" Y="10" Radius="5" Type="acid"/></Objects></Map>)");
-    form->Box->repaint();
-    EXPECT_EQ(form->Box->Shown().pixelColor(100, 100), kBlue);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown(100, 100) == kBlue; }));
 
-    // Opening does not repaint; the click's paint draws the new map over the old picture.
-    OpenMap(
-        R"(<Map><Objects><Nebula X="30" Y="10" Radius="5" Type="destructive"/></Objects></Map>)",
-        "second.cdm");
-    EXPECT_EQ(form->Box->Shown().pixelColor(300, 100),
-              form->Panel2->palette().color(QPalette::Window));
+    // The nebula moves in the map; the view shows it where it was until it paints again.
+    form->XML.Root().ItemNamed("Objects").Items(0).Params().SetValue("X", "30");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shown(300, 100), background);
+    // The click's paint draws the map over the present picture without clearing it.
     Click(600, 400, Qt::RightButton);
-    EXPECT_EQ(form->Box->Shown().pixelColor(100, 100), kBlue);
-    EXPECT_EQ(form->Box->Shown().pixelColor(300, 100), kRed);
+    EXPECT_EQ(shown(100, 100), kBlue);
+    EXPECT_EQ(shown(300, 100), kBlue);
     // A repaint that the system asks for starts again from the plain background.
     form->Box->repaint();
-    EXPECT_EQ(form->Box->Shown().pixelColor(100, 100),
-              form->Panel2->palette().color(QPalette::Window));
-    EXPECT_EQ(form->Box->Shown().pixelColor(300, 100), kRed);
+    EXPECT_EQ(shown(100, 100), background);
+    EXPECT_EQ(shown(300, 100), kBlue);
 }
 
 TEST_F(ViewTest, ThePaintAddsAnObjectsElementThatTheNextSaveWrites) {

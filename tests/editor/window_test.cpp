@@ -190,7 +190,7 @@ TEST_F(WindowTest, AMissingCatalogueIsReportedAndTheEditorGoesOn) {
     Start(nullptr);
     const std::string path = (dir.path() / "program" / "Object_Properties.xml").string();
     EXPECT_EQ(dialogs.Errors(),
-              std::vector<std::string>{"Datei " + path + " kann nicht geöffnet werden"});
+              std::vector<std::string>{"Datei " + path + " kann nicht geöffnet werden."});
     form->Nebel1->trigger();
     Click(55, 65);
     const TXMLItem& placed = form->XML.Root().ItemNamed("Objects").Items(0);
@@ -216,7 +216,7 @@ TEST_F(WindowTest, MapsThatCannotBeOpenedAreReported) {
     });
     form->Oeffnen1->trigger();
     ASSERT_EQ(dialogs.Errors(),
-              std::vector<std::string>{"Datei " + gone.string() + " kann nicht geöffnet werden"});
+              std::vector<std::string>{"Datei " + gone.string() + " kann nicht geöffnet werden."});
     EXPECT_EQ(form->XML.Root().Name(), "GameMap");
     EXPECT_EQ(form->FileName, opened);
 
@@ -246,8 +246,8 @@ TEST_F(WindowTest, AMapThatCannotBeWrittenIsReported) {
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, previous);
 
-    EXPECT_EQ(dialogs.Errors(),
-              std::vector<std::string>{"Datei " + target.string() + " kann nicht erstellt werden"});
+    EXPECT_EQ(dialogs.Errors(), std::vector<std::string>{"Datei " + target.string() +
+                                                         " kann nicht erstellt werden."});
     EXPECT_FALSE(std::filesystem::exists(target)) << vxtest::readFile(target).size();
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 0)
         << "no temporary file is left behind";
@@ -294,7 +294,7 @@ TEST_F(WindowTest, AValueBeyondIso88591RefusesTheSaveAndLeavesTheFile) {
     EXPECT_EQ(dialogs.Errors(),
               std::vector<std::string>{"Der Wert \"5 €\" des Attributs Type von <Nebula> enthält "
                                        "Zeichen außerhalb von ISO-8859-1 und kann nicht "
-                                       "gespeichert werden"});
+                                       "gespeichert werden."});
     EXPECT_EQ(vxtest::readFile(target), before);
     EXPECT_NE(form->FileName, target.string());
 }

@@ -132,7 +132,7 @@ TEST_F(LobbyTest, HooksReachTheLobby) {
          {(const void*)h.CreateGameWindow, (const void*)h.GameWindowOpen,
           (const void*)h.CloseGameWindow, (const void*)h.SetFrameInterval,
           (const void*)h.CreateLobby, (const void*)h.SetLobbyStartEnabled, (const void*)h.HideLobby,
-          (const void*)h.AddLobbyMessage, (const void*)h.LobbyMapName})
+          (const void*)h.ShowLobby, (const void*)h.AddLobbyMessage, (const void*)h.LobbyMapName})
         EXPECT_NE(entry, nullptr);
     EXPECT_THROW(VX_SHELL_HOOK(AddLobbyMessage, std::string("x")), Exception);  // no lobby yet
     EXPECT_FALSE(VX_SHELL_HOOK(GameWindowOpen));
@@ -151,6 +151,8 @@ TEST_F(LobbyTest, HooksReachTheLobby) {
     EXPECT_TRUE(lobbyform->Messages->toPlainText().startsWith("line 300\n"));
     VX_SHELL_HOOK(HideLobby);
     EXPECT_FALSE(lobbyform->isVisible());
+    VX_SHELL_HOOK(ShowLobby);
+    EXPECT_TRUE(lobbyform->isVisible());
 }
 
 }  // namespace

@@ -54,6 +54,7 @@ void Setup() {
         ShellHooks.CloseGameWindow = [] {};
         ShellHooks.SetFrameInterval = [](int) {};
         ShellHooks.HideLobby = [] {};
+        ShellHooks.ShowLobby = [] {};
         ShellHooks.AddLobbyMessage = [](const std::string&) { ++Messages; };
         ShellHooks.LobbyMapName = [] { return std::string("m"); };
         return true;

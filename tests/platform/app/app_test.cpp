@@ -47,8 +47,8 @@ TEST(ExceptionEvent, StandardErrorBoxShowsTheMessageAndTheHandlerCanBeReplaced) 
     vxapp::Guarded([] { throw 42; });
     after = true;
     EXPECT_TRUE(after);
-    EXPECT_EQ(shown, (std::vector<std::string>{"Datei x.cdm kann nicht geöffnet werden",
-                                               "Unbekannte Ausnahme"}));
+    EXPECT_EQ(shown, (std::vector<std::string>{"Datei x.cdm kann nicht geöffnet werden.",
+                                               "Unbekannte Ausnahme."}));
 
     std::string logged;
     auto previous = vxapp::SetExceptionHandler([&](const std::exception& e) { logged = e.what(); });
@@ -56,6 +56,34 @@ TEST(ExceptionEvent, StandardErrorBoxShowsTheMessageAndTheHandlerCanBeReplaced) 
     vxapp::SetExceptionHandler(previous);
     EXPECT_EQ(logged, "Lesefehler");
     EXPECT_EQ(shown.size(), 2u);  // the replaced handler showed nothing
+}
+
+// The standard error box adds a full stop when the message's last character sorts after ".".
+TEST(ExceptionEvent, StandardErrorBoxEndsTheMessageWithAFullStopByItsRule) {
+    const struct {
+        std::string message, shown;
+    } cases[] = {
+        {"Lesefehler", "Lesefehler."},
+        {"Fehler 7", "Fehler 7."},
+        {"Pfad /", "Pfad /."},  // '/' sorts after '.'
+        {"nicht möglich: ü", "nicht möglich: ü."},
+        {"schon da.", "schon da."},
+        {"Achtung!", "Achtung!"},
+        {"Liste a, b,", "Liste a, b,"},
+        {"Bereich 1-", "Bereich 1-"},
+        {"(x)", "(x)"},
+        {"", ""},
+    };
+    std::vector<std::string> shown;
+    HookScope hook([&](QDialog& dialog) {
+        shown.push_back(dynamic_cast<QMessageBox&>(dialog).text().toStdString());
+        dialog.accept();
+    });
+    for (const auto& c : cases) {
+        shown.clear();
+        vxapp::ShowException(c.message);
+        EXPECT_EQ(shown, std::vector<std::string>{c.shown}) << c.message;
+    }
 }
 
 // Texts that look like markup are shown as they are, not rendered.
@@ -73,7 +101,7 @@ TEST(MessageBoxes, ShowTheirTextAsWritten) {
     });
     vxapp::ShowMessage(text);
     vxapp::ShowException(text);
-    EXPECT_EQ(shown, (std::vector<std::string>{text, text}));
+    EXPECT_EQ(shown, (std::vector<std::string>{text, text + "."}));
 }
 
 TEST(FileDialog, ConfiguresTheRealDialogAndReturnsTheChoice) {

@@ -1,0 +1,155 @@
+// A real joiner (its own process, with the real controller, lobby and game window on the test
+// display) whose game cannot start because it lacks the host's map, against a host of the test's
+// own in this test's network namespace. The joiner must come back to its lobby, say why, and
+// stay connected, so that a later start works once the map is there.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "hostile_host.h"
+#include "peer_process.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using namespace hostiletest;
+using namespace vxpeer;
+
+// Bounds for hangs only: each wait ends as soon as its condition holds. A peer's start-up with
+// its display and fonts is the longest step, several times longer under a sanitizer.
+constexpr auto kLimit = std::chrono::seconds(60);
+
+std::string ReadText(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Until the peer reports its lobby "visible" or "hidden" (lobby_visible.txt).
+bool AwaitLobbyState(const Peer& p, const std::string& state) {
+    const auto end = Clock::now() + kLimit;
+    while (ReadText(p.Dir / "lobby_visible.txt") != state + "\n") {
+        if (Clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+// Until the peer's log holds the text.
+bool AwaitLogged(const Peer& p, const std::string& text) {
+    const auto end = Clock::now() + kLimit;
+    while (ReadText(p.Dir / "UserFiles" / "log.txt").find(text) == std::string::npos) {
+        if (Clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+std::string OpenFailure(const Peer& p, const std::string& map) {
+    return "Datei " + (p.Dir / "UserFiles" / "Maps" / (map + ".vxm")).string() +
+           " kann nicht geöffnet werden";
+}
+
+// The ready packets among everything the host has read so far.
+int Readies(const HostileHost& host) {
+    int n = 0;
+    for (std::size_t at = 0; at + 2 <= host.In.size();) {
+        const std::size_t l = host.In[at] | (std::size_t{host.In[at + 1]} << 8);
+        if (at + 2 + l > host.In.size()) break;
+        if (l == 1 && host.In[at + 2] == 3) ++n;
+        at += 2 + l;
+    }
+    return n;
+}
+
+// True while the joiner's side of the connection is open: nothing readable, or data rather than
+// the end of the stream.
+bool StillConnected(const HostileHost& host) {
+    pollfd p{host.Fd, POLLIN | POLLRDHUP, 0};
+    if (::poll(&p, 1, 0) == 0) return true;
+    if (p.revents & (POLLRDHUP | POLLHUP | POLLERR)) return false;
+    std::uint8_t b;
+    return ::recv(host.Fd, &b, 1, MSG_PEEK | MSG_DONTWAIT) > 0;
+}
+
+std::string Shown(const Peer& p) {
+    return ReadText(p.Dir / "lobby.txt");
+}
+
+Bytes Framed(const Bytes& payload) {
+    Bytes b;
+    b.reserve(payload.size() + 2);
+    AppendFramed(b, payload);
+    return b;
+}
+
+TEST(StartFailure, AJoinerWithoutTheMapShowsItsLobbyAgainSaysWhyAndStartsLater) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs the test display";
+    vxtest::TempDir tmp;
+    HostileHost host;
+    ASSERT_GE(host.Listener, 0);
+    Peer joiner;
+    joiner.Dir = MakeProgDir(tmp.path(), "joiner", "Kleinmond");
+    joiner.Pid = Spawn({VX_PEER_EXE, joiner.Dir.string(), "join", "127.0.0.1", "1000000"});
+    ASSERT_GT(joiner.Pid, 0);
+    struct Reap {
+        Peer& p;
+        ~Reap() {
+            kill(p.Pid, SIGKILL);
+            Wait(p, 10);
+        }
+    } reap{joiner};
+    ASSERT_TRUE(host.Accept(60000));
+    ASSERT_TRUE(AwaitLobbyState(joiner, "visible"));
+
+    // A map that only the host has: the game cannot start, and the joiner is told why.
+    ASSERT_TRUE(host.Write(Framed(StartRecord("Zwillinge", 2, 2, 4242))));
+    ASSERT_TRUE(AwaitLobbyLine(joiner, OpenFailure(joiner, "Zwillinge"), Clock::now() + kLimit))
+        << Shown(joiner);
+    EXPECT_EQ(LobbyLines(joiner), (std::vector<std::string>{"Messages", "Packet-Error",
+                                                            OpenFailure(joiner, "Zwillinge")}));
+    EXPECT_TRUE(AwaitLobbyState(joiner, "visible"));
+    EXPECT_TRUE(StillConnected(host));
+
+    // With the map in place the next start works on the same connection.
+    fs::copy_file(VX_DATA_DIR "/Maps/Zwillinge.vxm",
+                  joiner.Dir / "Data" / "Maps" / "Zwillinge.vxm");
+    ASSERT_TRUE(host.Write(Framed(StartRecord("Zwillinge", 2, 2, 4243))));
+    ASSERT_TRUE(host.AwaitPayload({3}, 60000)) << "no ready";
+    EXPECT_TRUE(AwaitLobbyState(joiner, "hidden"));
+
+    // A record too short to read, while the game's tick waits for its frame: it ends no game, so
+    // the game goes on and the lobby stays hidden.
+    ASSERT_TRUE(AwaitLogged(joiner, "Beginning Frame 0"));
+    ASSERT_TRUE(host.Write(Framed({2, 0, 0})));
+    ASSERT_TRUE(AwaitLobbyLine(joiner, "Stream-Read-Fehler", Clock::now() + kLimit))
+        << Shown(joiner);
+    EXPECT_EQ(ReadText(joiner.Dir / "lobby_visible.txt"), "hidden\n");
+
+    // A start that fails while that tick waits: the game ends, and the lobby is back the same
+    // way.
+    ASSERT_TRUE(host.Write(Framed(StartRecord("Orionarm", 2, 2, 4244))));
+    ASSERT_TRUE(AwaitLobbyLine(joiner, OpenFailure(joiner, "Orionarm"), Clock::now() + kLimit))
+        << Shown(joiner);
+    EXPECT_TRUE(AwaitLobbyState(joiner, "visible"));
+    EXPECT_TRUE(StillConnected(host));
+
+    // And once more a start that works; no failed start sent a ready before it.
+    ASSERT_TRUE(host.Write(Framed(StartRecord("Kleinmond", 2, 2, 4245))));
+    ASSERT_TRUE(host.AwaitPayload({3}, 60000)) << "no ready";
+    EXPECT_EQ(Readies(host), 2);
+    EXPECT_TRUE(AwaitLobbyState(joiner, "hidden"));
+    EXPECT_EQ(waitpid(joiner.Pid, nullptr, WNOHANG), 0) << "the joiner has ended";
+}
+
+}  // namespace
