@@ -210,18 +210,19 @@ TEST_F(SeatFlood, NineteenStrangersAtThePacketBudgetGrowNoJoinerAndSlowNoGame) {
     const double calm = watch.NowMs();
     EXPECT_TRUE(AwaitHostFrames(watch, kWarm + kCalm));
     // The host holds 20 connections: the joiner's and these.
-    RawPeers strangers(19, false);
-    ASSERT_TRUE(strangers.AllConnected());
+    auto strangers = std::make_unique<RawPeers>(19, false);
+    ASSERT_TRUE(strangers->AllConnected());
     const double load = watch.NowMs();
     const double rate = 0.9 * TReceiveBudget::PacketsPerSecond;
-    strangers.Load(ForeignCommand(), rate);
+    strangers->Load(ForeignCommand(), rate);
     const bool ran = AwaitHostFrames(watch, kWarm + kCalm + kLoad);
     const double end = watch.NowMs();
-    strangers.StopLoad();
-    const int ended = strangers.EndedCount();
-    const auto sent = static_cast<double>(strangers.PacketsSent());
+    strangers->StopLoad();
+    const int ended = strangers->EndedCount();
+    const auto sent = static_cast<double>(strangers->PacketsSent());
     EXPECT_TRUE(ran);
     EXPECT_TRUE(Wait(joiner, 60));
+    strangers.reset();  // the host leaves once every connection has gone
     EXPECT_TRUE(Wait(host, 30));
     watch.Finish();
 

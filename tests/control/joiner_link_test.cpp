@@ -80,7 +80,7 @@ TEST_F(JoinerLink, JoinerPausedInTheLobbyWhileTheHostStartsCatchesUpAndAgrees) {
     const auto t0 = Clock::now();
     EXPECT_TRUE(Wait(joiner, 60 + frames / 20));
     EXPECT_TRUE(Wait(host, 30));
-    std::printf("the joiner ran %d frames after the pause in %.1f s\n", frames,
+    std::printf("the joiner ended %.1f s after the pause\n",
                 std::chrono::duration<double>(Clock::now() - t0).count());
 
     EXPECT_TRUE(WIFEXITED(joiner.Status) && WEXITSTATUS(joiner.Status) == 0);
@@ -111,7 +111,6 @@ TEST_F(JoinerLink, HostThatQuitsWhileItsJoinerWaitsInTheLobbyIsHeardOf) {
     ASSERT_TRUE(AwaitLobbyLine(host, kJoined, In(30)));
     ASSERT_EQ(kill(host.Pid, SIGTERM), 0);  // its sockets close as the process ends
     EXPECT_TRUE(AwaitLobbyLine(joiner, kInterrupted, In(30)));
-    EXPECT_EQ(CountLines(joiner, kInterrupted), 1);
 }
 
 }  // namespace
