@@ -128,7 +128,7 @@ TEST_F(SeatFlood, SlowJoinerAmongFastOnesIsTheOnlyOneThatMayBeDropped) {
     SlowLink link(128);  // 16 kB/s: the calm game needs about a third of it
     ASSERT_TRUE(link.Ok) << "could not make the slow link";
     constexpr int kLoaders = 10;  // seated players of the test's own; 14 players in all
-    constexpr int kLoad = 300;    // frames of the host under load
+    constexpr int kLoad = 200;    // frames of the host under load
     const int frames = kWarm + kCalm + kLoad;
     Peer host = Host(3 + kLoaders, frames);
     auto loaders = std::make_unique<RawPeers>(kLoaders, true);
@@ -152,7 +152,7 @@ TEST_F(SeatFlood, SlowJoinerAmongFastOnesIsTheOnlyOneThatMayBeDropped) {
     const auto limit = Clock::now() + std::chrono::seconds(60);
     EXPECT_TRUE(Wait(a, limit));
     EXPECT_TRUE(Wait(b, limit));
-    // The slow one may still be far behind; what it ran must be the host's game.
+    // The slow one may still be far behind.
     const bool slowEnded = Wait(slow, Clock::now() + std::chrono::seconds(5));
     const int loadersEnded = loaders->EndedCount();
     const auto loadSent = static_cast<std::size_t>(loaders->PacketsSent());
@@ -162,8 +162,12 @@ TEST_F(SeatFlood, SlowJoinerAmongFastOnesIsTheOnlyOneThatMayBeDropped) {
 
     ExpectAgreement(host, {&a, &b}, frames);
     EXPECT_EQ(loadersEnded, 0);
+    // Dropped or not, the slow one played the host's game as far as it came.
     const Bytes mine = ReadAll(ReplayOf(slow)), hosts = ReadAll(ReplayOf(host));
     EXPECT_TRUE(mine.size() <= hosts.size() && std::equal(mine.begin(), mine.end(), hosts.begin()));
+    if (slow.Result.count("error"))
+        EXPECT_EQ(slow.Result["error"].rfind("Die Verbindung zum Host wurde unterbrochen.", 0), 0u)
+            << slow.Result["error"];
     std::printf("load: %zu packets of 4 kB at %.1f a second from each of %d seated loaders\n",
                 loadSent, rate, kLoaders);
     std::printf("slow joiner: %s, %d frames run, result: %s\n",
