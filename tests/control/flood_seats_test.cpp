@@ -165,9 +165,10 @@ TEST_F(SeatFlood, SlowJoinerAmongFastOnesIsTheOnlyOneThatMayBeDropped) {
     // Dropped or not, the slow one played the host's game as far as it came.
     const Bytes mine = ReadAll(ReplayOf(slow)), hosts = ReadAll(ReplayOf(host));
     EXPECT_TRUE(mine.size() <= hosts.size() && std::equal(mine.begin(), mine.end(), hosts.begin()));
-    if (slow.Result.count("error"))
+    if (slow.Result.count("error")) {
         EXPECT_EQ(slow.Result["error"].rfind("Die Verbindung zum Host wurde unterbrochen.", 0), 0u)
             << slow.Result["error"];
+    }
     std::printf("load: %zu packets of 4 kB at %.1f a second from each of %d seated loaders\n",
                 loadSent, rate, kLoaders);
     std::printf("slow joiner: %s, %d frames run, result: %s\n",
