@@ -174,6 +174,10 @@ TEST_F(SeatFlood, SlowJoinerAmongFastOnesIsTheOnlyOneThatMayBeDropped) {
     std::printf("slow joiner: %s, %d frames run, result: %s\n",
                 slowEnded ? "ended" : "killed at the end", FramesIn(mine),
                 slow.Result.count("error") ? slow.Result["error"].c_str() : "no error");
+    // A joiner's command that comes more than 10 frames late makes the host sleep.
+    std::printf("most frames a player's command came late:");
+    for (const auto& [player, lag] : LargestLagByPlayer(hosts)) std::printf(" %d:%d", player, lag);
+    std::printf("\n");
     ExpectPace(watch, {"host", "a", "b"}, calm, load, end);
 }
 

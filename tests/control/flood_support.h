@@ -31,6 +31,27 @@ inline int FramesIn(const Bytes& r) {
     return frames;
 }
 
+// For each player, the most frames by which a command of theirs ran after the frame it was issued
+// in: what the host's lag throttle sees.
+inline std::map<int, int> LargestLagByPlayer(const Bytes& r) {
+    std::map<int, int> lag;
+    int frame = 0;
+    std::size_t at = 0;
+    while (at + 9 <= r.size()) {
+        const std::size_t count = r[at + 8];
+        at += 9;
+        for (std::size_t i = 0; i < count && at + 23 <= r.size(); ++i, at += 23) {
+            const std::int32_t issued =
+                static_cast<std::int32_t>(r[at + 3] | (r[at + 4] << 8) | (r[at + 5] << 16) |
+                                          (std::uint32_t{r[at + 6]} << 24));
+            int& most = lag[r[at + 2]];
+            most = std::max(most, frame - issued);
+        }
+        ++frame;
+    }
+    return lag;
+}
+
 // One sample of a peer: its frames so far and its resident memory.
 struct Sample {
     double Ms = 0;
