@@ -91,6 +91,7 @@ TTcpController::TTcpController(const std::string& Host)
     Adapter->IsServer = false;  // Listen sets it
     Adapter->OnClientJoin = [this](TNetworkadapter* s, TCustomWinSocket* c) { PlayerJoined(s, c); };
     Adapter->OnClientLeave = [this](TNetworkadapter* s, TCustomWinSocket* c) { PlayerLeft(s, c); };
+    Adapter->OnDisconnected = [this](TNetworkadapter* s) { ConnectionEnded(s); };
     if (IsServer)
         Adapter->Listen();
     else
@@ -101,6 +102,7 @@ TTcpController::TTcpController(const std::string& Host)
     }
     if (Adapter->State != TAdapterState::asConnected) throw Exception(Translate("joinfailed"));
     VX_SHELL_HOOK(CreateLobby);
+    LobbyCreated = true;
     VX_SHELL_HOOK(SetLobbyStartEnabled, IsServer);
 }
 
@@ -108,6 +110,7 @@ TTcpController::~TTcpController() {
     // The connections close without telling the lobby, which may be gone by now.
     Adapter->OnClientLeave = nullptr;
     Adapter->OnClientJoin = nullptr;
+    Adapter->OnDisconnected = nullptr;
     Adapter->OnReceive = nullptr;
     Adapter.reset();
     SendStream.clear();
@@ -169,17 +172,29 @@ void TTcpController::ExecuteCommand(const TCommand& Cmd) {
         Lag = ClampToInt32(std::int64_t{::Game->FrameCount} - Cmd.Frame);
 }
 
+std::size_t TTcpController::QueuedFrameBytes(const TFrameData& Frame) {
+    return sizeof(TFrameData) + 32 + sizeof(TCommand) * Frame.Commands.size();
+}
+
 void TTcpController::QueueFrame(const TFrameData& Frame) {
     if (IsServer) throw Exception("Framedata sent to Server");
     if (HostTooFarAhead) return;
-    if (FrameQueue.size() >= MaxQueuedFrames) {
+    const std::size_t bytes = QueuedFrameBytes(Frame);
+    if (FrameQueueBytes + bytes > MaxQueuedFrameBytes) {
         // This game cannot go on; its next tick says so. The frames are of no use any more.
         HostTooFarAhead = true;
         FrameQueue.clear();
         FrameQueue.shrink_to_fit();
+        FrameQueueBytes = 0;
         return;
     }
     FrameQueue.push_back(Frame);
+    FrameQueueBytes += bytes;
+}
+
+void TTcpController::PopFrame() {
+    FrameQueueBytes -= std::min(FrameQueueBytes, QueuedFrameBytes(FrameQueue.front()));
+    FrameQueue.pop_front();
 }
 
 void TTcpController::GameWindowClosed() {
@@ -227,6 +242,8 @@ void TTcpController::ExecuteCommands() {
         ~Leave() { flag = false; }
     } leave{InFrameWait};
     while (FrameQueue.empty()) {
+        // No frame will come any more: the frames that came before the end have run.
+        if (HostGone) throw Exception(Translate("connectioninterrupted"));
         SleepMs(1);
         QCoreApplication::processEvents();
         if (over()) return;
@@ -241,7 +258,7 @@ void TTcpController::ExecuteCommands() {
     FrameHeader = {frame.Seq, frame.Checksum, frame.Count};
     TController::ExecuteCommands();
     ExecuteFrameCommands(frame);
-    FrameQueue.pop_front();
+    PopFrame();
 }
 
 void TTcpController::ReceivePacket(TNetworkadapter*, TPointerStream& Stream,
@@ -296,13 +313,21 @@ void TTcpController::ReceivePacket(TNetworkadapter*, TPointerStream& Stream,
     }
 }
 
+const void* TTcpController::LineSource(TCustomWinSocket* From) {
+    // One key for every connection without a seat: their lines share one bound, however many
+    // times they connect again. The counts of a seat go when its connection leaves.
+    static const char strangers = 0;
+    if (IsServer && !StartedOf(From)) return &strangers;
+    return From;
+}
+
 void TTcpController::PeerLog(TCustomWinSocket* From, const std::string& Msg) {
-    const std::string line = PeerLines.Next(From, Msg);
+    const std::string line = PeerLines.Next(LineSource(From), Msg);
     if (!line.empty()) Log("Network", 4, line);
 }
 
 void TTcpController::PeerLobbyMessage(TCustomWinSocket* From, const std::string& Line) {
-    const std::string line = PeerLines.Next(From, Line);
+    const std::string line = PeerLines.Next(LineSource(From), Line);
     if (!line.empty()) VX_SHELL_HOOK(AddLobbyMessage, line);
 }
 
@@ -330,6 +355,7 @@ void TTcpController::ReceiveStart(const TGameStartInfo& Info) {
     StartInfo = Info;
     // Frames queued so far belong to the earlier game; the new game's come after this record.
     FrameQueue.clear();
+    FrameQueueBytes = 0;
     HostTooFarAhead = false;
     if (!InFrameWait) {
         StartAsJoiner();
@@ -392,7 +418,9 @@ void TTcpController::StartAsHost() {
         joiners.push_back(Adapter->GetClient(i));
     info.PlayerCount = checked::narrow<std::uint8_t>(joiners.size() + 1);
 
+    // Seats are those of this start only: a connection is relayed once it has its record.
     Started.clear();
+    Adapter->SetSeated(nullptr, false);
     ReadyCount = 0;
     for (std::size_t i = 0; i < joiners.size(); ++i) {
         info.LocalPlayer = checked::narrow<std::uint8_t>(i + 2);
@@ -401,6 +429,7 @@ void TTcpController::StartAsHost() {
         const TGameStartInfo::Bytes b = info.ToBytes();
         std::copy(b.begin(), b.end(), payload + 1);
         Started.push_back({joiners[i], info.LocalPlayer});
+        Adapter->SetSeated(joiners[i], true);
         Adapter->Send(payload, sizeof payload, joiners[i]);
     }
 
@@ -447,4 +476,10 @@ void TTcpController::PlayerLeft(TNetworkadapter*, TCustomWinSocket* Client) {
     const std::string line = TranslateFmt("playerleft", {it->Name});
     Players.erase(it);
     VX_SHELL_HOOK(AddLobbyMessage, line);
+}
+
+void TTcpController::ConnectionEnded(TNetworkadapter*) {
+    HostGone = true;
+    // Before the lobby exists the connect wait sees the adapter idle and joining fails.
+    if (LobbyCreated) VX_SHELL_HOOK(AddLobbyMessage, Translate("connectioninterrupted"));
 }

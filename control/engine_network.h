@@ -68,12 +68,14 @@ public:
     static constexpr std::int32_t GamePort = 6112;
     // How long a joiner waits for the next frame before it gives the connection up.
     static constexpr std::int64_t FrameWaitLimitMs = 30000;
-    // Frames a joiner holds before a host counts as broken for running too far ahead. The host
-    // runs 20 frames a second; it gets ahead of a joiner only while that joiner reads nothing,
-    // as during its own game start (the host's frames run inside its ready wait), and the lag
-    // throttle then holds it near 10 frames. 1200 frames are a minute of the host's pace, twice
-    // the wait for a silent host, and at most about 7 MB even with 255 commands in each.
-    static constexpr std::size_t MaxQueuedFrames = 1200;
+    // What a joiner's queued frames may hold in memory before the host counts as broken. It
+    // bounds memory, not pace: a joiner paused for minutes (a suspended laptop, a debugger)
+    // must catch up on every frame it missed. A heavy 15-player game's frame of 15 commands
+    // costs about 400 bytes, so 16 MiB are over half an hour of the host's 20 frames a second;
+    // a host sending 255 commands in every frame (about 5.9 KB each) stops after some 2800.
+    static constexpr std::size_t MaxQueuedFrameBytes = 16 * 1024 * 1024;
+    // What one queued frame holds: its commands, its record and the allocations around them.
+    static std::size_t QueuedFrameBytes(const TFrameData& Frame);
 
     // Host empty: this peer hosts. Otherwise the host name or address to join. Returns when
     // connected, with the lobby created; Translate("joinfailed") when joining fails.
@@ -95,11 +97,14 @@ public:
                        std::int32_t Size, const std::uint8_t* Data);
     void PlayerJoined(TNetworkadapter* Sender, TCustomWinSocket* Client);
     void PlayerLeft(TNetworkadapter* Sender, TCustomWinSocket* Client);
+    // Joiner: the connection to the host has ended. The lobby says so, and a frame wait with no
+    // frame left ends at once instead of waiting out its limit.
+    void ConnectionEnded(TNetworkadapter* Sender);
 
     // Host: the lag throttle, then the command joins the current frame (heartbeats do not).
     void AddCommand(const TCommand& Cmd, TCustomWinSocket* From = nullptr);
-    // Joiner: the frame joins the queue; beyond MaxQueuedFrames the host is too far ahead and
-    // the frames of this start are dropped. On the host: "Framedata sent to Server".
+    // Joiner: the frame joins the queue; beyond MaxQueuedFrameBytes the host is too far ahead
+    // and the frames of this start are dropped. On the host: "Framedata sent to Server".
     void QueueFrame(const TFrameData& Frame);
     void ExecuteFrameCommands(const TFrameData& Frame);
 
@@ -142,9 +147,15 @@ private:
     bool StartPending = false;          // a start record came inside that wait
     std::uint64_t ClosedGame = 0;       // the start whose game window closed last
     bool HostTooFarAhead = false;       // the queue overran in this start
+    std::size_t FrameQueueBytes = 0;    // what FrameQueue holds, by QueuedFrameBytes
+    bool LobbyCreated = false;          // the lobby exists: lines can be added to it
+    bool HostGone = false;              // a joiner's connection to the host has ended
     std::unique_ptr<QObject> Events;    // context of the deferred start
-    // Lobby and log lines that a connection's packets cause, bounded per connection.
+    // Lobby and log lines that a connection's packets cause, bounded per seated connection, and
+    // for all connections without a seat together: a stranger that comes back buys no new lines.
     TRepeatedLines PeerLines;
+    const void* LineSource(TCustomWinSocket* From);
+    void PopFrame();
     void PeerLog(TCustomWinSocket* From, const std::string& Msg);
     void PeerLobbyMessage(TCustomWinSocket* From, const std::string& Line);
 };

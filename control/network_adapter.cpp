@@ -35,30 +35,16 @@ void TPointerStream::Write(const void*, std::size_t) {
 void TNetworkadapter::DeliverPacket(const std::uint8_t* Data, std::int32_t Size,
                                     TCustomWinSocket* Client) {
     if (Size < 0) throw ERangeError();
-    if (IsServer && (Size == 0 || (Data[0] != 1 && Data[0] != 2))) {
-        if (Size > TTcpAdapter::MaxPayload || !RelayFits(Size, Client)) {
+    if (IsServer && TConnectionLimits::Relayed(HoldsSeat(Client), Data, Size)) {
+        if (Size > TTcpAdapter::MaxPayload) {
             if (Client) Disconnect(Client);
             return;
         }
-        Send(Data, Size, nullptr);
+        Relay(Data, Size);
     }
     PacketStream.SetPointer(Data, static_cast<std::size_t>(Size));
     PacketStream.SetPosition(0);
     if (OnReceive) OnReceive(this, PacketStream, Client, Size, Data);
-}
-
-// --- TReceiveBudget
-
-bool TReceiveBudget::Take(std::int64_t NowMs, std::size_t WireBytes) {
-    if (LastMs >= 0 && NowMs > LastMs) {
-        const double s = static_cast<double>(NowMs - LastMs) / 1000.0;
-        Packets = std::min(PacketBurst, Packets + s * PacketsPerSecond);
-        Bytes = std::min(ByteBurst, Bytes + s * BytesPerSecond);
-    }
-    if (LastMs < NowMs) LastMs = NowMs;
-    Packets -= 1;
-    Bytes -= static_cast<double>(WireBytes);
-    return Packets >= 0 && Bytes >= 0;
 }
 
 // --- TTcpAdapter
@@ -214,11 +200,7 @@ void TTcpAdapter::ServerClientConnect() {
                          });
         auto entry = std::make_shared<TClientConnection>();
         entry->Socket = c;
-        entry->OutputProgressMs = NowMs();
-        QObject::connect(c, &QTcpSocket::bytesWritten, ctx,
-                         [weak = std::weak_ptr<TClientConnection>(entry)](qint64) {
-                             if (auto e = weak.lock()) e->OutputProgressMs = NowMs();
-                         });
+        entry->Budget.LastMs = NowMs();  // the allowance grows from here, by time alone
         Clients.push_back(entry);
         if (OnClientJoin) OnClientJoin(this, c);
     }
@@ -306,46 +288,62 @@ void TTcpAdapter::ExtractPackets(TClientConnection& Connection) {
     }
 }
 
-void TTcpAdapter::Send(const void* Data, std::int32_t Size, TCustomWinSocket* Client) {
+void TTcpAdapter::Frame(const void* Data, std::int32_t Size) {
     if (Size > MaxPayload) throw ETcpAdapterError("Packet too large");
     if (Size < 0) throw ERangeError();
     SendBuffer.resize(2 + static_cast<std::size_t>(Size));
     SendBuffer[0] = static_cast<std::uint8_t>(Size & 0xFF);
     SendBuffer[1] = static_cast<std::uint8_t>(Size >> 8);
     if (Size > 0) std::memcpy(SendBuffer.data() + 2, Data, static_cast<std::size_t>(Size));
+}
 
-    std::vector<TCustomWinSocket*> stuck;
-    auto sendTo = [&](TCustomWinSocket* c, TClientConnection* entry) {
+void TTcpAdapter::Send(const void* Data, std::int32_t Size, TCustomWinSocket* Client) {
+    Frame(Data, Size);
+    std::vector<TCustomWinSocket*> over;
+    auto sendTo = [&](TCustomWinSocket* c) {
         if (c->state() != QAbstractSocket::ConnectedState) return;
-        if (entry && c->bytesToWrite() == 0) entry->OutputProgressMs = NowMs();
         c->write(reinterpret_cast<const char*>(SendBuffer.data()),
                  static_cast<qint64>(SendBuffer.size()));
-        if (c->bytesToWrite() > MaxPendingOutput) stuck.push_back(c);
+        if (TConnectionLimits::OverBound(c->bytesToWrite())) over.push_back(c);
     };
     if (IsServer) {
         if (Client) {
-            if (auto entry = EntryOf(Client)) sendTo(Client, entry.get());
+            if (EntryOf(Client)) sendTo(Client);
         } else {
             for (const auto& entry : Clients)
-                if (entry->Open) sendTo(entry->Socket, entry.get());
+                if (entry->Open) sendTo(entry->Socket);
         }
         // Over the bound for all connections together: the one holding the most goes.
-        if (stuck.empty() && TotalPendingOutput() > MaxTotalPendingOutput) {
+        if (over.empty() && TConnectionLimits::TotalOverBound(TotalPendingOutput())) {
             TCustomWinSocket* most = nullptr;
             for (const auto& entry : Clients)
-                if (!most || entry->Socket->bytesToWrite() > most->bytesToWrite())
+                if (entry->Open && (!most || entry->Socket->bytesToWrite() > most->bytesToWrite()))
                     most = entry->Socket;
-            if (most) stuck.push_back(most);
+            if (most) over.push_back(most);
         }
     } else if (ServerConnection && (!Client || Client == ServerConnection)) {
-        sendTo(ServerConnection, nullptr);
+        sendTo(ServerConnection);
     }
-    // A peer that stopped reading: its connection ends, everyone else got the packet.
-    for (TCustomWinSocket* c : stuck) {
+    // A peer that stopped draining what this side sends itself: its connection ends, everyone
+    // else got the packet.
+    for (TCustomWinSocket* c : over) {
         if (IsServer)
             CloseClient(c);
         else if (ServerConnection == c)
             Disconnect(nullptr);
+    }
+}
+
+void TTcpAdapter::Relay(const std::uint8_t* Data, std::int32_t Size) {
+    Frame(Data, Size);
+    const auto framed = static_cast<std::int64_t>(SendBuffer.size());
+    std::int64_t total = TotalPendingOutput();
+    for (const auto& entry : Clients) {
+        TCustomWinSocket* c = entry->Socket;
+        if (!entry->Open || c->state() != QAbstractSocket::ConnectedState) continue;
+        if (!TConnectionLimits::RelayHasRoom(c->bytesToWrite(), total, framed)) continue;
+        c->write(reinterpret_cast<const char*>(SendBuffer.data()), framed);
+        total += framed;
     }
 }
 
@@ -356,34 +354,14 @@ std::int64_t TTcpAdapter::TotalPendingOutput() const {
     return total;
 }
 
-void TTcpAdapter::DropStuckClients(TCustomWinSocket* Except) {
-    const std::int64_t now = NowMs();
-    std::vector<TCustomWinSocket*> stuck;
-    for (const auto& entry : Clients)
-        if (entry->Open && entry->Socket != Except && entry->Socket->bytesToWrite() > 0 &&
-            now - entry->OutputProgressMs > StuckOutputMs)
-            stuck.push_back(entry->Socket);
-    for (TCustomWinSocket* c : stuck) CloseClient(c);
+bool TTcpAdapter::HoldsSeat(TCustomWinSocket* Client) {
+    const auto entry = EntryOf(Client);
+    return entry && entry->Seated;
 }
 
-bool TTcpAdapter::RelayFits(std::int32_t Size, TCustomWinSocket* Client) {
-    const std::int64_t framed = 2 + std::int64_t{Size};
-    auto fits = [&] {
-        std::int64_t total = 0, receivers = 0;
-        for (const auto& entry : Clients) {
-            if (!entry->Open) continue;
-            const std::int64_t pending = entry->Socket->bytesToWrite();
-            if (pending + framed > MaxPendingOutput) return false;
-            total += pending;
-            ++receivers;
-        }
-        return total + framed * receivers <= MaxTotalPendingOutput;
-    };
-    if (fits()) return true;
-    // A peer that stopped reading altogether goes first: an honest sender must not lose its
-    // connection because of it.
-    DropStuckClients(Client);
-    return EntryOf(Client) && fits();
+void TTcpAdapter::SetSeated(TCustomWinSocket* Client, bool Seated) {
+    for (const auto& entry : Clients)
+        if (!Client || entry->Socket == Client) entry->Seated = Seated;
 }
 
 void TTcpAdapter::Disconnect(TCustomWinSocket* Client) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "control/connection_limits.h"
 #include "platform/core/errors.h"
 
 class QTcpServer;
@@ -84,36 +85,19 @@ public:
     virtual void Connect(const std::string& Host) = 0;
     virtual void Listen() = 0;
 
-    // Server mode: relays the packet to every client (the sender included) unless its first byte
-    // is 1 or 2, which only a host sends; then hands it to OnReceive. A packet to relay that is
-    // too large to frame again (65534 or 65535 bytes) drops its sender's connection instead:
-    // it reaches neither the other clients nor OnReceive.
-    // A packet to relay that would push a client's unsent output over its bound also drops its
-    // sender: the connection that causes the cost loses, not the one that receives it.
+    // Server mode: relays the packet to every client (the sender included) if it comes from a
+    // connection holding a seat and its first byte is not 1 or 2, which only a host sends; then
+    // hands every packet to OnReceive. A packet to relay that is too large to frame again (65534
+    // or 65535 bytes) drops its sender's connection instead: it reaches neither the other
+    // clients nor OnReceive.
     void DeliverPacket(const std::uint8_t* Data, std::int32_t Size, TCustomWinSocket* Client);
 
 protected:
-    // Whether relaying Size payload bytes from Client fits every client's output bound.
-    virtual bool RelayFits(std::int32_t Size, TCustomWinSocket* Client) {
-        (void)Size;
-        (void)Client;
-        return true;
-    }
-};
-
-// What one connection may still send to a host: packets and bytes that refill at a steady rate
-// up to one burst. Honest peers send a few dozen small packets a second.
-struct TReceiveBudget {
-    static constexpr double PacketsPerSecond = 1000;
-    static constexpr double PacketBurst = 2000;
-    static constexpr double BytesPerSecond = 64 * 1024;
-    static constexpr double ByteBurst = 256 * 1024;
-
-    double Packets = PacketBurst;
-    double Bytes = ByteBurst;
-    std::int64_t LastMs = -1;
-    // Takes one packet of Bytes on the wire at NowMs; false once the connection is over budget.
-    bool Take(std::int64_t NowMs, std::size_t WireBytes);
+    // Whether Client holds a seat in the running game (TConnectionLimits::Relayed).
+    virtual bool HoldsSeat(TCustomWinSocket* Client) = 0;
+    // Writes a relayed packet to every client that has room for it beside the host's own
+    // traffic; a client without that room misses it, and nobody is dropped for it.
+    virtual void Relay(const std::uint8_t* Data, std::int32_t Size) = 0;
 };
 
 // One accepted client and the bytes received from it that are not yet cut into packets.
@@ -126,9 +110,9 @@ struct TClientConnection {
     bool Extracting = false;
     // Server mode: what it may still send before it counts as flooding.
     TReceiveBudget Budget;
-    // Server mode: when its unsent output last shrank, or began to wait. A connection whose
-    // output makes no progress for long is stuck, not slowed by someone else's flood.
-    std::int64_t OutputProgressMs = 0;
+    // Server mode: it was sent a start record in the host's latest start, so its packets are
+    // relayed. Set by the controller (SetSeated); the entry and its seat go when it leaves.
+    bool Seated = false;
 };
 
 class TTcpAdapter : public TNetworkadapter {
@@ -153,21 +137,19 @@ public:
     // read that appends to the buffer cannot pull the bytes away under OnReceive.
     void ExtractPackets(TClientConnection& Connection);
 
-    // Unsent output a connection may hold before it counts as stuck and is dropped: a peer
-    // that stopped reading must not grow the host's memory without bound.
-    static constexpr std::int64_t MaxPendingOutput = 4 * 1024 * 1024;
-    // The same over every connection together.
-    static constexpr std::int64_t MaxTotalPendingOutput = 16 * 1024 * 1024;
-    // Output that has not moved for this long belongs to a peer that stopped reading.
-    static constexpr std::int64_t StuckOutputMs = 5000;
-    // Accepted connections: 15 players, and a few on their way out. Any further one is closed
-    // at once, before anyone hears of it.
-    static constexpr std::size_t MaxClients = 20;
+    // Server mode: Client holds a seat in the running game, or no longer does; Client nullptr:
+    // every client. A connection without an entry is ignored.
+    void SetSeated(TCustomWinSocket* Client, bool Seated);
+
+    // The bounds of connection_limits.h, by their adapter names.
+    static constexpr std::int64_t MaxPendingOutput = TConnectionLimits::MaxPendingOutput;
+    static constexpr std::int64_t MaxTotalPendingOutput = TConnectionLimits::MaxTotalPendingOutput;
+    static constexpr std::size_t MaxClients = TConnectionLimits::MaxClients;
     static constexpr std::int32_t MaxPayload = 65533;
     // What a socket reads ahead of the packet cutting; one read event handles at most this.
     static constexpr std::int64_t ReadBufferBytes = 256 * 1024;
 
-    // Monotonic milliseconds for the budgets and the stuck test.
+    // Monotonic milliseconds for the budgets.
     static std::int64_t NowMs();
 
     std::unique_ptr<QTcpServer> ServerSocket;
@@ -191,18 +173,17 @@ private:
 
     // Reads what C has now into the connection's buffer, then cuts packets.
     void ReadInto(TClientConnection& Connection, TCustomWinSocket* C);
-    // Hands the framed SendBuffer to one connection; a failing or stuck connection is closed.
-    void SendTo(TCustomWinSocket* C);
     // Closes one client connection: its disconnect handling runs before this returns.
     void CloseClient(TCustomWinSocket* C);
     void ReleaseClientSocket();
     std::shared_ptr<TClientConnection> EntryOf(TCustomWinSocket* C);
     std::int64_t TotalPendingOutput() const;
-    // Drops the connections whose output has not moved for StuckOutputMs.
-    void DropStuckClients(TCustomWinSocket* Except);
+    // Frames the payload into SendBuffer.
+    void Frame(const void* Data, std::int32_t Size);
 
 protected:
-    bool RelayFits(std::int32_t Size, TCustomWinSocket* Client) override;
+    bool HoldsSeat(TCustomWinSocket* Client) override;
+    void Relay(const std::uint8_t* Data, std::int32_t Size) override;
 
 private:
     // Receives the Qt signals; lives as long as the adapter.

@@ -6,6 +6,7 @@
 
 #include <QEventLoop>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -258,6 +259,49 @@ TEST_F(FrameWait, EndsWithItsGameWindowOrANewerStartAndNothingOfItReachesTheNext
     EXPECT_EQ(leaps, 3);
     EXPECT_TRUE(Boxes.empty()) << Boxes.front();
     for (const std::string& line : LogLines()) EXPECT_NE(line.rfind("Except\t", 0), 0u) << line;
+}
+
+// The joiner's clock for the next case: a millisecond for every look, so how long the wait
+// lasted is counted in its own looks, whatever the machine's load.
+std::int64_t Looks = 0;
+std::int64_t LookingClock() {
+    return ++Looks;
+}
+
+TEST_F(FrameWait, HostThatClosesEndsTheWaitAtOnceWithTheInterruptedBox) {
+    TTcpController::Clock = LookingClock;
+    std::int64_t closedAt = -1, boxAt = -1;
+    std::int32_t sentFrames = 0;
+    vxapp::SetModalHook([&](QDialog& d) {
+        if (auto* box = qobject_cast<QMessageBox*>(&d)) {
+            Boxes.push_back(box->text().toStdString());
+            if (boxAt < 0) boxAt = Looks;
+        }
+        d.done(0);
+    });
+    Host->Start(1);
+    Host->Playing = true;
+    const bool done = RunUntil(
+        [&] {
+            if (closedAt < 0) {
+                if (!::Game || ::Game->FrameCount < 10) return false;
+                Host->Playing = false;
+                sentFrames = Host->SentInGame;
+                Host->Conn->disconnectFromHost();  // the frames sent go out before the end
+                closedAt = Looks;
+                return false;
+            }
+            return !Boxes.empty();
+        },
+        20000);
+    ASSERT_TRUE(done) << (closedAt < 0 ? "the game did not run" : "no box");
+    EXPECT_EQ(Boxes, std::vector<std::string>{Translate("connectioninterrupted")});
+    EXPECT_LT(boxAt - closedAt, TTcpController::FrameWaitLimitMs / 100);
+    // Every frame that came before the end ran.
+    EXPECT_EQ(::Game->FrameCount, sentFrames);
+    ASSERT_NE(lobbyform, nullptr);
+    EXPECT_TRUE(lobbyform->Messages->toPlainText().contains(
+        QString::fromStdString(Translate("connectioninterrupted"))));
 }
 
 }  // namespace

@@ -6,10 +6,17 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "control/engine_network.h"
+#include "engine/game/engine_game.h"
+#include "engine/game/start_world.h"
+#include "foundation/data_folders.h"
+#include "foundation/eventlog.h"
+#include "foundation/random.h"
 #include "hostile_host.h"
 #include "peer_process.h"
 #include "tests/support/temp_dir.h"
@@ -42,6 +49,29 @@ pid_t SpawnJoiner(const fs::path& dir) {
     return pid;
 }
 
+// The checksums of the joiner's first frames when no command changes anything: the game it
+// plays, run here from the same start record, so that the host's frames are believed.
+std::vector<std::int32_t> ChecksumsOfEmptyFrames(const fs::path& progDir, std::uint32_t seed,
+                                                 int frames) {
+    InitDataFolders(progDir.string() + "/");
+    InitEventLog();
+    std::vector<std::int32_t> sums;
+    {
+        RandSeed = seed;
+        TGame game("Kleinmond", 2, 2);
+        BuildStartWorld(game);
+        for (int i = 0; i < frames; ++i) {
+            sums.push_back(game.Checksum());
+            game.Move();
+            game.Dead();
+            ++game.FrameCount;
+        }
+    }
+    DoneEventLog();
+    DoneDataFolders();
+    return sums;
+}
+
 TEST(HostileHost, FloodOfFramesEndsTheGameAsInterruptedWithinBoundedMemory) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs the test display";
     vxtest::TempDir tmp;
@@ -57,24 +87,44 @@ TEST(HostileHost, FloodOfFramesEndsTheGameAsInterruptedWithinBoundedMemory) {
         return b;
     }()));
     ASSERT_TRUE(host.AwaitPayload({3}, 30000)) << "no ready";
+    const std::vector<std::int32_t> sums = ChecksumsOfEmptyFrames(joiner.Dir, 4242, 4000);
+    const auto sum = [&](std::int32_t seq) {
+        return seq < static_cast<std::int32_t>(sums.size()) ? sums[std::size_t(seq)] : 0;
+    };
+    // A few frames as an honest host sends them, so that what the joiner's first frames and
+    // their drawing take is not counted against the flood.
+    constexpr std::int32_t kHonest = 20;
+    for (std::int32_t i = 0; i < kHonest; ++i) {
+        Bytes b;
+        AppendFramed(b, FrameData(i, sum(i), 0));
+        ASSERT_TRUE(host.Write(b));
+        Bytes heartbeat(24, 0);
+        heartbeat[3] = 2;
+        std::memcpy(&heartbeat[4], &i, 4);
+        ASSERT_TRUE(host.AwaitPayload(heartbeat, 30000)) << "frame " << i << " did not run";
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     const long before = ResidentKiB(joiner.Pid);
     ASSERT_GT(before, 0);
 
-    // More empty frames than an honest host is ever ahead, in one write, then 64 MiB of frames
-    // of 255 commands each.
-    const std::size_t total = 64u << 20;
+    // Empty frames in one write, then frames of 255 commands each: four times what the joiner
+    // may hold, far faster than it runs them. Their checksums are right, so the joiner runs
+    // them until its queue is full.
+    const std::size_t total = 4 * TTcpController::MaxQueuedFrameBytes;
     Bytes burst;
-    for (int i = 0; i < 1500; ++i) AppendFramed(burst, FrameData(i, 0, 0));
-    Bytes chunk;
+    for (int i = kHonest; i < 1500; ++i) AppendFramed(burst, FrameData(i, sum(i), 0));
     std::int32_t seq = 1500;
-    while (chunk.size() < (1u << 20)) AppendFramed(chunk, FrameData(seq++, 0, 255));
     const auto t0 = std::chrono::steady_clock::now();
     std::size_t sent = 0;
     long peak = before;
     bool alive = host.Write(burst);
     sent += burst.size();
     while (alive && sent < total) {
+        Bytes chunk;
+        while (chunk.size() < (1u << 20)) {
+            AppendFramed(chunk, FrameData(seq, sum(seq), 255));
+            ++seq;
+        }
         alive = host.Write(chunk);
         sent += chunk.size();
         peak = std::max(peak, ResidentKiB(joiner.Pid));
@@ -92,7 +142,8 @@ TEST(HostileHost, FloodOfFramesEndsTheGameAsInterruptedWithinBoundedMemory) {
         "after\n",
         sent, seconds, before, peak, after);
     EXPECT_GT(after, 0) << "the joiner is gone";
-    EXPECT_LE(peak - before, 64 * 1024);
+    // What the queue may hold, and as much again for the reading and the allocator.
+    EXPECT_LE(peak - before, long{2 * TTcpController::MaxQueuedFrameBytes / 1024});
 
     host.Close();
     if (!Wait(joiner, 20)) ADD_FAILURE() << "the joiner did not end";
@@ -101,6 +152,7 @@ TEST(HostileHost, FloodOfFramesEndsTheGameAsInterruptedWithinBoundedMemory) {
     const auto& result = joiner.Result;
     EXPECT_EQ(result.count("error"), 1u);
     const std::string error = result.count("error") ? result.at("error") : "";
+    std::printf("the joiner ended with: %s\n", error.c_str());
     EXPECT_EQ(error.rfind("Die Verbindung zum Host wurde unterbrochen. (step ExecuteCommands)", 0),
               0u)
         << error;

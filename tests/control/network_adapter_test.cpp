@@ -111,6 +111,7 @@ TEST_F(AdapterTest, PacketsAreCutAtTheirLengthsAcrossReads) {
 
 TEST_F(AdapterTest, RelaysToEveryClientTheSenderIncludedExceptHostKinds) {
     auto peers = Join(2);
+    Server.SetSeated(nullptr, true);
     peers[0]->Write(Framed({}));         // empty: relayed as 0, 0
     peers[0]->Write(Framed({0, 9, 9}));  // a command: relayed, back to its sender too
     peers[1]->Write(Framed({1, 5}));     // frame data: only a host sends it, not relayed
@@ -147,6 +148,7 @@ TEST_F(AdapterTest, LoneEmptyPacketIsDeliveredAndRelayedWithNothingAfterIt) {
     ASSERT_TRUE(PumpUntil([&] { return Rec.Joined.size() == 1; }));
     auto peers = Join(1);
     ASSERT_EQ(Rec.Joined.size(), 2u);
+    Server.SetSeated(Server.GetClient(1), true);
     // Only the two length bytes, and no byte ever follows them.
     peers[0]->Write(Framed({}));
     ASSERT_TRUE(PumpUntil([&] { return Rec.Packets.size() == 1; }));
@@ -182,6 +184,9 @@ TEST_F(AdapterTest, SendFramesUpTo65533BytesAndRefusesMore) {
 
 TEST_F(AdapterTest, UnrelayablePacketDropsItsSenderOnly) {
     auto peers = Join(2);
+    Server.SetSeated(nullptr, true);
+    // Until both have earned the budget for a packet this large.
+    PumpFor(static_cast<int>(1000 * 65536 / TReceiveBudget::BytesPerSecond) + 200);
     TCustomWinSocket* sender = Server.GetClient(0);
     Bytes huge(65534, 0);  // kind 0: would be relayed, but no sender may frame it again
     peers[0]->Write(Framed(huge));
@@ -253,6 +258,7 @@ TEST_F(AdapterTest, DisconnectAllLeavesTheServerListening) {
     Server.Send("x", 1, nullptr);  // nobody to send to
     auto later = Join(1);
     EXPECT_EQ(Server.GetClientCount(), 1);
+    Server.SetSeated(nullptr, true);
     later[0]->Write(Framed({0, 4}));
     ASSERT_TRUE(PumpUntil([&] { return later[0]->Received == Framed({0, 4}); }));
 }
@@ -306,6 +312,7 @@ TEST_F(AdapterTest, ConnectionOverItsBudgetIsDroppedAndTheOthersKeepTheirShare) 
                           Case{"64 KB relays", Bytes(65533, 0), 64}}) {
         SCOPED_TRACE(c.What);
         auto peers = Join(2);
+        Server.SetSeated(nullptr, true);
         TCustomWinSocket* flooder = Server.GetClient(0);
         Bytes burst;
         const Bytes one = Framed(c.Payload);
@@ -331,6 +338,61 @@ TEST_F(AdapterTest, ConnectionOverItsBudgetIsDroppedAndTheOthersKeepTheirShare) 
     }
 }
 
+TEST_F(AdapterTest, NewConnectionHasASmallAllowanceAndEarnsItsBurstOnlyByStaying) {
+    // Half a burst in one write: far more than a new connection may send at once.
+    Bytes burst;
+    for (int i = 0; i < static_cast<int>(TReceiveBudget::PacketBurst / 2); ++i)
+        burst.insert(burst.end(), {0, 0});
+    for (int round = 0; round < 2; ++round) {  // coming back buys no fresh burst
+        SCOPED_TRACE(round);
+        auto fresh = Join(1);
+        fresh[0]->Write(burst);
+        ASSERT_TRUE(PumpUntil([&] { return Rec.Left.size() == std::size_t(round) + 1; }));
+        EXPECT_LT(Rec.Packets.size(), TReceiveBudget::PacketBurst / 2);
+        Rec.Packets.clear();
+    }
+    // A connection that has stayed long enough to earn its burst may send it.
+    auto staying = Join(1);
+    PumpFor(static_cast<int>(1000 * TReceiveBudget::PacketBurst / TReceiveBudget::PacketsPerSecond +
+                             200));
+    staying[0]->Write(burst);
+    ASSERT_TRUE(PumpUntil(
+        [&] { return Rec.Packets.size() == std::size_t(TReceiveBudget::PacketBurst / 2); }));
+    EXPECT_EQ(Rec.Left.size(), 2u);
+    EXPECT_EQ(Server.GetClientCount(), 1);
+}
+
+// The budget's rule over time, without sockets.
+TEST(ReceiveBudget, HonestCatchingUpPassesAndAFloodDoesNot) {
+    // What a new connection may send before any time has passed: the allowance, no more.
+    TReceiveBudget fresh;
+    fresh.LastMs = 0;
+    for (int i = 0; i < static_cast<int>(TReceiveBudget::InitialPackets); ++i)
+        ASSERT_TRUE(fresh.Take(0, 2));
+    EXPECT_FALSE(fresh.Take(0, 2));
+    TReceiveBudget bytes;
+    bytes.LastMs = 0;
+    EXPECT_TRUE(bytes.Take(0, static_cast<std::size_t>(TReceiveBudget::InitialBytes)));
+    EXPECT_FALSE(bytes.Take(0, 1));
+    // A joiner that catches up at its 1 ms timer's pace: 1000 heartbeats of 26 bytes a second
+    // and a command every 50 ms, in reads of ten packets, for a minute from its first packet.
+    TReceiveBudget joiner;
+    joiner.LastMs = 0;
+    bool kept = true;
+    for (std::int64_t ms = 10; ms <= 60000 && kept; ms += 10)
+        for (int i = 0; i < 10 + (ms % 50 == 0 ? 1 : 0); ++i) kept = kept && joiner.Take(ms, 26);
+    EXPECT_TRUE(kept);
+    // Twice the rate is a flood, over within a few seconds however it started.
+    TReceiveBudget flood;
+    flood.LastMs = -10000;  // it has stayed long enough to hold its whole burst
+    std::int64_t over = -1;
+    for (std::int64_t ms = 10; ms <= 60000 && over < 0; ms += 10)
+        for (int i = 0; i < 2 * TReceiveBudget::PacketsPerSecond / 100 && over < 0; ++i)
+            if (!flood.Take(ms, 2)) over = ms;
+    EXPECT_GT(over, 0);
+    EXPECT_LE(over, 3000);
+}
+
 TEST_F(AdapterTest, ConnectionsBeyondTheCapAreClosedAtOnceWithoutAJoin) {
     auto peers = Join(static_cast<int>(TTcpAdapter::MaxClients));
     std::vector<std::unique_ptr<RawPeer>> extra;
@@ -347,6 +409,7 @@ TEST_F(AdapterTest, ConnectionsBeyondTheCapAreClosedAtOnceWithoutAJoin) {
     peers[0]->Socket.abort();
     ASSERT_TRUE(PumpUntil([&] { return Rec.Left.size() == 1; }));
     auto later = Join(1);
+    Server.SetSeated(nullptr, true);
     later[0]->Send({0, 4});
     ASSERT_TRUE(PumpUntil([&] { return later[0]->Received == Framed({0, 4}); }));
 }
@@ -361,90 +424,131 @@ void FillOutput(TTcpAdapter& server, TCustomWinSocket& c, std::int64_t target) {
     }
 }
 
-TEST_F(AdapterTest, RelayThatWouldOverfillAReceiverDropsItsSender) {
-    auto peers = Join(1);
-    const int fd = ConnectNonReader();
-    ASSERT_GE(fd, 0);
-    ASSERT_TRUE(PumpUntil([&] { return Rec.Joined.size() == 2; }));
-    TCustomWinSocket* sender = Server.GetClient(0);
-    TCustomWinSocket* slow = Server.GetClient(1);
-    // A fixed kernel buffer: what waits unsent stays in the adapter's hands.
-    slow->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, 4096);
-    // Fill the slow receiver's kernel buffers, then its unsent output up to just below the bound.
+// A receiver whose output the host cannot hand to the kernel: a plain socket that never reads,
+// with small kernel buffers on both sides, filled first.
+TCustomWinSocket* JoinNonReader(TTcpAdapter& server, Recorder& rec, std::vector<int>& fds) {
+    const std::size_t before = rec.Joined.size();
+    fds.push_back(ConnectNonReader());
+    if (fds.back() < 0 || !PumpUntil([&] { return rec.Joined.size() == before + 1; }))
+        return nullptr;
+    TCustomWinSocket* c = rec.Joined.back();
+    c->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, 4096);
     Bytes chunk(60000, 3);
-    for (int i = 0; i < 20; ++i) {
-        Server.Send(chunk.data(), static_cast<std::int32_t>(chunk.size()), slow);
+    for (int i = 0; i < 10; ++i) {
+        server.Send(chunk.data(), static_cast<std::int32_t>(chunk.size()), c);
         PumpFor(20);
     }
-    FillOutput(Server, *slow, TTcpAdapter::MaxPendingOutput - 20000);
-    const std::int64_t before = slow->bytesToWrite();
+    return c;
+}
 
-    peers[0]->Send(Bytes(40000, 0));  // a relay that does not fit beside that
+// The host's own sends to every connection, until one has gone or Limit bytes went out.
+std::int64_t SendOwnUntilALeave(TTcpAdapter& server, Recorder& rec, std::int64_t limit) {
+    Bytes frame(60000, 1);
+    std::int64_t sent = 0;
+    const std::size_t left = rec.Left.size();
+    while (rec.Left.size() == left && sent < limit) {
+        server.Send(frame.data(), static_cast<std::int32_t>(frame.size()), nullptr);
+        sent += static_cast<std::int64_t>(frame.size()) + 2;
+    }
+    return sent;
+}
+
+TEST_F(AdapterTest, OnlyASeatsPacketsAreRelayedAndEveryPacketIsDelivered) {
+    auto peers = Join(2);
+    TCustomWinSocket* first = Server.GetClient(0);
+    // No seat: delivered to the owner, relayed to no one.
+    peers[0]->Send({0, 1});
+    peers[0]->Send({3});
+    peers[0]->Send({});
+    ASSERT_TRUE(PumpUntil([&] { return Rec.Packets.size() == 3; }));
+    // A seat: relayed to everyone, the receiver without a seat included.
+    Server.SetSeated(first, true);
+    peers[0]->Send({0, 2});
+    ASSERT_TRUE(PumpUntil([&] { return Rec.Packets.size() == 4; }));
+    ASSERT_TRUE(PumpUntil([&] { return peers[1]->Packets.size() == 1; }));
+    PumpFor(100);
+    EXPECT_EQ(peers[0]->Packets, (std::vector<Bytes>{{0, 2}}));
+    EXPECT_EQ(peers[1]->Packets, (std::vector<Bytes>{{0, 2}}));
+    EXPECT_TRUE(Rec.Left.empty());
+    // The seat goes when it is taken away, and with its connection.
+    Server.SetSeated(nullptr, false);
+    peers[0]->Send({0, 3});
+    ASSERT_TRUE(PumpUntil([&] { return Rec.Packets.size() == 5; }));
+    Server.SetSeated(first, true);
+    peers[0]->Socket.abort();
     ASSERT_TRUE(PumpUntil([&] { return Rec.Left.size() == 1; }));
-    EXPECT_EQ(Rec.Left[0], sender);
-    EXPECT_TRUE(Rec.Packets.empty());
-    EXPECT_EQ(Server.GetClientCount(), 1);
-    EXPECT_EQ(Server.GetClient(0), slow);
-    EXPECT_LE(slow->bytesToWrite(), before);
+    auto later = Join(1);
+    later[0]->Send({0, 4});
+    ASSERT_TRUE(PumpUntil([&] { return Rec.Packets.size() == 6; }));
+    PumpFor(100);
+    EXPECT_EQ(peers[1]->Packets.size(), 1u);
+    EXPECT_TRUE(later[0]->Packets.empty());
+}
 
-    // Output that has not moved for long is a peer that stopped reading: the next relay that
-    // does not fit drops it instead, and an honest sender's packet goes on.
-    auto honest = Join(1);
-    // (the kernel may still take a little at first).
-    QElapsedTimer still;
-    still.start();
-    std::int64_t last = slow->bytesToWrite();
-    ASSERT_TRUE(PumpUntil(
-        [&] {
-            if (slow->bytesToWrite() != last) {
-                last = slow->bytesToWrite();
-                still.restart();
-            }
-            return still.elapsed() > TTcpAdapter::StuckOutputMs + 200;
-        },
-        20000));
-    FillOutput(Server, *slow, TTcpAdapter::MaxPendingOutput - 20);
-    honest[0]->Send({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20});
-    ASSERT_TRUE(PumpUntil([&] { return Rec.Left.size() == 2; }));
-    EXPECT_EQ(Rec.Left[1], slow);
-    ASSERT_TRUE(PumpUntil([&] { return honest[0]->Packets.size() == 1; }));
-    EXPECT_EQ(Server.GetClientCount(), 1);
-    ::close(fd);
+TEST_F(AdapterTest, BackedUpReceiverMissesRelaysAndOnlyTheHostsOwnTrafficDropsIt) {
+    auto peers = Join(1);
+    Server.SetSeated(nullptr, true);
+    std::vector<int> fds;
+    TCustomWinSocket* slow = JoinNonReader(Server, Rec, fds);
+    ASSERT_NE(slow, nullptr);
+    // Relays may fill it up to its bound less the reserve, and no further.
+    const std::int64_t relayRoom = TTcpAdapter::MaxPendingOutput - TConnectionLimits::RelayReserve;
+    FillOutput(Server, *slow, relayRoom - 1000);
+    const std::int64_t before = slow->bytesToWrite();
+    peers[0]->Send(Bytes(500, 0));  // just below: it fits
+    ASSERT_TRUE(PumpUntil([&] { return peers[0]->Packets.size() == 1; }));
+    EXPECT_GT(slow->bytesToWrite(), before);
+    // Beyond the room: the slow receiver misses these, the sender gets each of them back.
+    const std::int64_t full = slow->bytesToWrite();
+    for (int i = 0; i < 3; ++i) peers[0]->Send(Bytes(2000, 0));
+    ASSERT_TRUE(PumpUntil([&] { return peers[0]->Packets.size() == 4; }));
+    PumpFor(100);
+    EXPECT_LE(slow->bytesToWrite(), full);
+    EXPECT_LE(slow->bytesToWrite(), relayRoom);
+    EXPECT_TRUE(Rec.Left.empty());
+    // The host's own frames have the reserve: beyond the relays' room, within the bound.
+    FillOutput(Server, *slow, TTcpAdapter::MaxPendingOutput - 100);
+    EXPECT_TRUE(Rec.Left.empty());
+    // Only a receiver that stopped draining the host's own traffic goes, and only it.
+    const std::int64_t sent = SendOwnUntilALeave(Server, Rec, TTcpAdapter::MaxPendingOutput);
+    ASSERT_EQ(Rec.Left.size(), 1u);
+    EXPECT_EQ(Rec.Left[0], slow);
+    EXPECT_LE(sent, 2 * 60002);
+    ASSERT_EQ(Server.GetClientCount(), 1);
+    peers[0]->Send({3});
+    ASSERT_TRUE(PumpUntil([&] { return peers[0]->Packets.back() == Bytes{3}; }, 20000));
+    for (int fd : fds) ::close(fd);
 }
 
 TEST_F(AdapterTest, UnsentOutputOfAllConnectionsTogetherIsBounded) {
     auto peers = Join(1);
+    Server.SetSeated(nullptr, true);
     std::vector<int> fds;
-    for (int i = 0; i < 5; ++i) fds.push_back(ConnectNonReader());
-    ASSERT_TRUE(PumpUntil([&] { return Rec.Joined.size() == 6; }));
     std::vector<TCustomWinSocket*> slow;
-    for (int i = 1; i <= 5; ++i) {
-        slow.push_back(Server.GetClient(i));
-        slow.back()->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, 4096);
+    for (int i = 0; i < 5; ++i) {
+        slow.push_back(JoinNonReader(Server, Rec, fds));
+        ASSERT_NE(slow.back(), nullptr);
     }
-    Bytes chunk(60000, 3);
-    for (int i = 0; i < 10; ++i) {
-        for (int k = 0; k < 4; ++k)
-            Server.Send(chunk.data(), static_cast<std::int32_t>(chunk.size()), slow[k]);
-        PumpFor(20);
-    }
-    // Four of them just below 4 MiB each: under every bound.
-    for (int i = 0; i < 4; ++i)
-        FillOutput(Server, *slow[i], TTcpAdapter::MaxTotalPendingOutput / 4 - 40000);
+    // Each within its own relay room, all together at the relays' share of the total.
+    const std::int64_t totalRoom =
+        TTcpAdapter::MaxTotalPendingOutput - TConnectionLimits::TotalRelayReserve;
+    for (TCustomWinSocket* c : slow) FillOutput(Server, *c, totalRoom / 5 - 20000);
+    peers[0]->Send(Bytes(1000, 0));  // just below: every receiver gets it
+    ASSERT_TRUE(PumpUntil([&] { return peers[0]->Packets.size() == 1; }));
+    for (TCustomWinSocket* c : slow) FillOutput(Server, *c, totalRoom / 5 + 20000);
+    peers[0]->Send(Bytes(1000, 0));  // beyond: no receiver gets it, the sender neither
+    PumpFor(300);
+    EXPECT_EQ(peers[0]->Packets.size(), 1u);
+    EXPECT_TRUE(Rec.Left.empty());
+    // The host's own output over the whole bound drops the connection holding the most, though
+    // it is within its own bound.
+    for (TCustomWinSocket* c : slow)
+        FillOutput(Server, *c, c == slow[2] ? 3584 * 1024 : 3 * 1024 * 1024);
     ASSERT_TRUE(Rec.Left.empty());
-    // A relay that would take them all over the bound together drops its sender.
-    peers[0]->Send(Bytes(30000, 0));
-    ASSERT_TRUE(PumpUntil([&] { return Rec.Left.size() == 1; }));
-    EXPECT_EQ(Rec.Left[0], Rec.Joined[0]);
-    // The host's own output over the bound drops the connection holding the most (the kernel
-    // took some of theirs meanwhile: fill them up again first).
-    for (int i = 0; i < 4; ++i)
-        FillOutput(Server, *slow[i], TTcpAdapter::MaxTotalPendingOutput / 4 - 40000);
+    SendOwnUntilALeave(Server, Rec, TTcpAdapter::MaxTotalPendingOutput);
     ASSERT_EQ(Rec.Left.size(), 1u);
-    FillOutput(Server, *slow[4], 1024 * 1024);
-    ASSERT_EQ(Rec.Left.size(), 2u);
-    EXPECT_NE(std::find(slow.begin(), slow.begin() + 4, Rec.Left[1]), slow.begin() + 4);
-    EXPECT_EQ(Server.GetClientCount(), 4);
+    EXPECT_EQ(Rec.Left[0], slow[2]);
+    EXPECT_EQ(Server.GetClientCount(), 5);
     for (int fd : fds) ::close(fd);
 }
 
@@ -461,6 +565,7 @@ TEST_F(AdapterTest, ClientConnectsSendsAndEndsIdle) {
     EXPECT_FALSE(client.IsServer);
     ASSERT_TRUE(PumpUntil([&] { return client.State == TAdapterState::asConnected; }));
     ASSERT_TRUE(PumpUntil([&] { return Rec.Joined.size() == 1; }));
+    Server.SetSeated(nullptr, true);
 
     client.Send("\x00\x01", 2, nullptr);
     ASSERT_TRUE(PumpUntil([&] { return crec.Packets.size() == 1; }));  // the relay back

@@ -263,14 +263,18 @@ TEST_F(HostTest, HostileBytesChangeNothingInTheHostsFrames) {
     EXPECT_EQ(Net().Adapter->GetClientCount(), 2);
 }
 
-TEST_F(HostTest, RepeatedFailuresOfOneConnectionWriteAFewLinesThenCounts) {
+TEST_F(HostTest, RepeatedFailuresWriteAFewLinesPerSeatAndAFewForAllStrangersTogether) {
     auto peers = Join(2);
+    Controller->StartGame();
     const auto errors = [&] {
         return std::count(S.Messages.begin(), S.Messages.end(), "Packet-Error");
     };
     const auto counted = [&](const std::string& line) {
         return std::count(S.Messages.begin(), S.Messages.end(), line);
     };
+    // (once it has stayed long enough to send this many at once).
+    PumpFor(
+        static_cast<int>(1000 * TReceiveBudget::PacketBurst / TReceiveBudget::PacketsPerSecond));
     for (int i = 0; i < 120; ++i) {
         peers[0]->Send({});
         peers[0]->Send({7});
@@ -282,15 +286,55 @@ TEST_F(HostTest, RepeatedFailuresOfOneConnectionWriteAFewLinesThenCounts) {
     EXPECT_EQ(LogCount("Unrecognized Packettype"), 3u);
     EXPECT_EQ(LogCount("Unrecognized Packettype (10 times)"), 1u);
     EXPECT_EQ(LogCount("Unrecognized Packettype (100 times)"), 1u);
-    // Another connection's failures are its own, written as they are.
+    // Another seat's failures are its own, written as they are.
     peers[1]->Send({});
     ASSERT_TRUE(PumpUntil([&] { return errors() == 4; }));
-    // A connection that left is forgotten: a later one at the same address starts afresh.
-    peers[0]->Socket.abort();
+    // Connections without a seat share one count: coming back buys no fresh lines.
+    for (int i = 0; i < 6; ++i) {
+        RawPeer stranger;
+        ASSERT_TRUE(PumpUntil([&] { return Net().Adapter->GetClientCount() == 3; }));
+        stranger.Send({});
+        stranger.Send({7});
+        stranger.Socket.disconnectFromHost();  // its packets are read before it leaves
+        ASSERT_TRUE(PumpUntil([&] { return Net().Adapter->GetClientCount() == 2; }));
+    }
+    EXPECT_EQ(errors(), 4 + 3);
+    EXPECT_EQ(LogCount("Unrecognized Packettype"), 3u + 3u);
+}
+
+TEST_F(HostTest, OnlyConnectionsSeatedByAStartAreRelayed) {
+    auto player = Join(1);
+    Controller->StartGame();
+    // Joined during the game: no seat, so none of its packets reach the player.
+    auto stranger = Join(1);
+    stranger[0]->Send(CommandPacket(cmdSelectAll, 2, 0));
+    stranger[0]->Send({ptReady});
+    player[0]->Send(CommandPacket(cmdNone, 2, 0));
+    ASSERT_TRUE(PumpUntil([&] { return stranger[0]->Packets.size() == 1; }));
+    PumpFor(100);
+    const auto commands = [](const RawPeer& p) {
+        return std::count_if(p.Packets.begin(), p.Packets.end(),
+                             [](const Bytes& x) { return !x.empty() && x[0] == ptCommand; });
+    };
+    EXPECT_EQ(commands(*player[0]), 1);  // its own heartbeat, relayed back
+    EXPECT_EQ(commands(*stranger[0]), 1);
+    EXPECT_EQ(Net().CurrentFrame.Count, 0);
+    // The next start seats every connection it sends a record to.
+    S.WindowOpen = false;
+    Controller->StartGame();
+    ASSERT_EQ(StartsIn(*stranger[0]).size(), 1u);
+    stranger[0]->Send(CommandPacket(cmdNone, 3, 0));
+    ASSERT_TRUE(PumpUntil([&] { return commands(*player[0]) == 2; }));
+    // A seat leaves with its connection: whoever comes next has none.
+    stranger[0]->Socket.abort();
     ASSERT_TRUE(PumpUntil([&] { return Net().Adapter->GetClientCount() == 1; }));
     auto later = Join(1);
-    later[0]->Send({});
-    ASSERT_TRUE(PumpUntil([&] { return errors() == 5; }));
+    later[0]->Send(CommandPacket(cmdNone, 3, 0));
+    player[0]->Send(CommandPacket(cmdNone, 2, 0));
+    ASSERT_TRUE(PumpUntil([&] { return commands(*player[0]) == 3; }));
+    PumpFor(100);
+    EXPECT_EQ(commands(*player[0]), 3);
+    EXPECT_EQ(commands(*later[0]), 1);
 }
 
 TEST_F(HostTest, StaleCommandsThrottleOncePerConnectionAndTick) {
@@ -513,16 +557,80 @@ TEST_F(JoinerTest, FrameWaitGivesUpOnlyAfterMoreThanThirtySeconds) {
     EXPECT_EQ(next, 4u);  // it went on waiting at exactly 30000 ms
 }
 
-TEST_F(JoinerTest, VanishedHostEndsTheWaitWithTheInterruptedText) {
+TEST_F(JoinerTest, VanishedHostEndsTheWaitAtOnceOnceItsFramesHaveRun) {
     HostSends(StartRecord("Kleinmond", 2, 2, 1));
     ASSERT_TRUE(PumpUntil([&] { return ::Game != nullptr; }));
-    Conn->abort();
+    HostSends(FramePacket(0, ::Game->Checksum(), {}));
+    Tick();
+    // The host's last frame, then its end: the frame still runs.
+    HostSends(FramePacket(1, ::Game->Checksum(), {}));
+    Conn->disconnectFromHost();
     Server.close();
+    ASSERT_TRUE(PumpUntil([&] { return Net().Adapter->State == TAdapterState::asIdle; }));
+    ASSERT_EQ(Net().FrameQueue.size(), 1u);
+    Tick();
+    EXPECT_TRUE(Net().FrameQueue.empty());
+    // No frame can come any more: the wait ends at once, not at its limit.
     static std::int64_t fake;
     fake = 0;
-    TTcpController::Clock = [] { return fake += 1000; };  // thirty-one pumps
-    EXPECT_THROW(Tick(), Exception);
-    EXPECT_EQ(Net().Adapter->State, TAdapterState::asIdle);
+    TTcpController::Clock = [] { return ++fake; };  // a millisecond a look
+    try {
+        Tick();
+        FAIL() << "the wait did not end";
+    } catch (const Exception& e) {
+        EXPECT_EQ(std::string(e.what()), Translate("connectioninterrupted"));
+    }
+    EXPECT_LT(fake, TTcpController::FrameWaitLimitMs / 100);
+    EXPECT_EQ(std::count(S.Messages.begin(), S.Messages.end(), Translate("connectioninterrupted")),
+              1);
+}
+
+TEST_F(JoinerTest, HostThatQuitsInTheLobbyLeavesTheInterruptedLine) {
+    ASSERT_TRUE(PumpUntil([&] { return Net().Adapter->State == TAdapterState::asConnected; }));
+    Conn->abort();
+    ASSERT_TRUE(PumpUntil([&] { return !S.Messages.empty(); }));
+    PumpFor(100);
+    EXPECT_EQ(S.Messages, std::vector<std::string>{Translate("connectioninterrupted")});
+    EXPECT_EQ(Translate("connectioninterrupted"), "Die Verbindung zum Host wurde unterbrochen.");
+    EXPECT_EQ(::Game, nullptr);
+}
+
+TEST_F(JoinerTest, QueuedFramesAreBoundedByWhatTheyHold) {
+    HostSends(StartRecord("Kleinmond", 2, 2, 1));
+    ASSERT_TRUE(PumpUntil([&] { return ::Game != nullptr; }));
+    const auto frame = [](std::size_t commands) {
+        TFrameData f;
+        f.Count = static_cast<std::uint8_t>(commands);
+        f.Commands.resize(commands);
+        return f;
+    };
+    // A heavy 15-player game of about 15 commands a frame, 20 frames a second: half an hour of
+    // it, missed while paused, is all kept to run back to back.
+    const TFrameData honest = frame(15);
+    const std::size_t halfHour = 30 * 60 * 20;
+    for (std::size_t i = 0; i < halfHour; ++i) Net().QueueFrame(honest);
+    EXPECT_EQ(Net().FrameQueue.size(), halfHour);
+    // A host that sends far more than it could have played: at most the bound is held, then
+    // the game ends as interrupted.
+    Net().FrameQueue.clear();
+    HostSends(StartRecord("Kleinmond", 2, 2, 2));  // the next start begins with an empty queue
+    ASSERT_TRUE(PumpUntil([&] { return S.Windows == 2; }));
+    const TFrameData full = frame(255);
+    std::size_t most = 0;
+    for (std::size_t i = 0; i < 10000; ++i) {
+        Net().QueueFrame(full);
+        most = std::max(most, Net().FrameQueue.size());
+    }
+    EXPECT_TRUE(Net().FrameQueue.empty());
+    EXPECT_LE(most * TTcpController::QueuedFrameBytes(full), TTcpController::MaxQueuedFrameBytes);
+    EXPECT_GT(most * TTcpController::QueuedFrameBytes(full),
+              TTcpController::MaxQueuedFrameBytes - TTcpController::QueuedFrameBytes(full));
+    try {
+        Tick();
+        FAIL() << "the game went on";
+    } catch (const Exception& e) {
+        EXPECT_EQ(std::string(e.what()), Translate("connectioninterrupted"));
+    }
 }
 
 TEST_F(JoinerTest, BadStartRecordsAndALaterStart) {
@@ -612,6 +720,46 @@ TEST(JoinFails, WithNobodyListening) {
     } catch (const Exception& e) {
         EXPECT_EQ(std::string(e.what()), Translate("joinfailed"));
     }
+    DoneDataFolders();
+}
+
+// A joiner past the host's connection cap: the host closes it at once. The joiner either fails
+// to join or shows the interrupted line in its lobby, never a lobby that waits forever.
+TEST(JoinRefused, PastTheHostsCapTheJoinerIsTold) {
+    vxtest::TempDir tmp;
+    fs::create_directories(tmp.path() / "prog");
+    fs::copy(VX_SOURCE_DATA, tmp.path() / "prog" / "Data", fs::copy_options::recursive);
+    InitDataFolders((tmp.path() / "prog").string() + "/");
+    Shell shell;
+    TheShell = &shell;
+    InstallTestHooks();
+    TTcpAdapter host;
+    host.Port = TTcpController::GamePort;
+    host.Listen();
+    std::vector<std::unique_ptr<RawPeer>> held;
+    for (std::size_t i = 0; i < TTcpAdapter::MaxClients; ++i) {
+        held.push_back(std::make_unique<RawPeer>());
+        ASSERT_TRUE(PumpUntil([&] { return host.GetClientCount() == std::int32_t(i) + 1; }));
+    }
+    std::string failed;
+    std::unique_ptr<TTcpController> joiner;
+    try {
+        joiner = std::make_unique<TTcpController>("127.0.0.1");
+    } catch (const Exception& e) {
+        failed = e.what();
+    }
+    if (joiner) {
+        ASSERT_TRUE(PumpUntil([&] { return !shell.Messages.empty(); }));
+        EXPECT_EQ(shell.Messages, std::vector<std::string>{Translate("connectioninterrupted")});
+        std::printf("refused after the lobby was made\n");
+    } else {
+        EXPECT_EQ(failed, Translate("joinfailed"));
+        std::printf("refused while joining\n");
+    }
+    EXPECT_EQ(host.GetClientCount(), static_cast<std::int32_t>(TTcpAdapter::MaxClients));
+    joiner.reset();
+    ShellHooks = TShellHooks{};
+    TheShell = nullptr;
     DoneDataFolders();
 }
 
