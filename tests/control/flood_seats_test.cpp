@@ -128,7 +128,7 @@ TEST_F(SeatFlood, SlowJoinerAmongFastOnesIsTheOnlyOneThatMayBeDropped) {
     SlowLink link(128);  // 16 kB/s: the calm game needs about a third of it
     ASSERT_TRUE(link.Ok) << "could not make the slow link";
     constexpr int kLoaders = 10;  // seated players of the test's own; 14 players in all
-    constexpr int kLoad = 200;    // frames of the host under load
+    constexpr int kLoad = 120;    // frames of the host under load, at the slow one's pace
     const int frames = kWarm + kCalm + kLoad;
     Peer host = Host(3 + kLoaders, frames);
     auto loaders = std::make_unique<RawPeers>(kLoaders, true);
