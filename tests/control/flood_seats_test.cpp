@@ -1,7 +1,8 @@
 // Load that honest players must not pay for: a joiner on a slow link among fast ones, a stranger
 // that reconnects for a fresh allowance each time, and strangers that send at their budget for
 // long. Real host and joiners (lockstep_peer processes) in the test's own network namespace,
-// watched from outside; their pace under load is compared with their own pace before it.
+// watched from outside; their pace under load is compared with their own pace before it, in the
+// same game.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -238,6 +239,8 @@ TEST_F(SeatFlood, NineteenStrangersAtThePacketBudgetGrowNoJoinerAndSlowNoGame) {
     watch.Finish();
 
     ExpectAgreement(host, {&joiner}, frames);
+    // Below its budget a stranger costs the players nothing, so it is not dropped either.
+    EXPECT_EQ(ended, 0);
     std::printf("strangers: %.0f packets a second each, %d of 19 ended by the host\n",
                 sent / 19 / ((end - load) / 1000), ended);
     const char* names[] = {"host", "joiner"};
