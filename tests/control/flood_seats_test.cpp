@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 
 #include "control/connection_limits.h"
@@ -45,6 +46,14 @@ Bytes ForeignCommand() {
     Bytes b(24, 0);
     b[3] = 14;  // the player, after the kind and the flags
     return b;
+}
+
+// Root of the machine, not of a user namespace (where the namespace tools are refused).
+bool RealRoot() {
+    std::ifstream map("/proc/self/uid_map");
+    long inside = -1, outside = -1, count = 0;
+    map >> inside >> outside >> count;
+    return ::geteuid() == 0 && inside == 0 && outside == 0 && count > 1;
 }
 
 class SeatFlood : public ::testing::Test {
@@ -125,7 +134,7 @@ protected:
 };
 
 TEST_F(SeatFlood, SlowJoinerAmongFastOnesIsTheOnlyOneThatMayBeDropped) {
-    if (::geteuid() != 0) GTEST_SKIP() << "needs root for the second namespace";
+    if (!RealRoot()) GTEST_SKIP() << "needs root for the second namespace and its slow link";
     SlowLink link(128);  // 16 kB/s: the calm game needs about a third of it
     ASSERT_TRUE(link.Ok) << "could not make the slow link";
     constexpr int kLoaders = 10;  // seated players of the test's own; 14 players in all
