@@ -100,7 +100,18 @@ TEST_F(JoinerLink, JoinerRefusedPastTheConnectionCapHearsItInTheLobby) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     ASSERT_EQ(CountLines(host, kJoined), 20);
     Peer late = Joiner("late", 100);
-    EXPECT_TRUE(AwaitLobbyLine(late, kInterrupted, In(30)));
+    // Once in its lobby the joiner reads the line there. Refused before its connect wait saw the
+    // connection at all, its join fails instead, with the join failure's box (exit code 1).
+    const auto end2 = In(30);
+    bool heard = false, ended = false;
+    while (!heard && !ended && Clock::now() < end2) {
+        heard = AwaitLobbyLine(late, kInterrupted, Clock::now());
+        ended = !heard && waitpid(late.Pid, &late.Status, WNOHANG) == late.Pid;
+        if (!heard && !ended) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_TRUE(heard || (ended && WIFEXITED(late.Status) && WEXITSTATUS(late.Status) == 1))
+        << (ended ? "ended without the line" : "no line in its lobby");
+    std::printf("the refused joiner %s\n", heard ? "read the line in its lobby" : "failed to join");
     EXPECT_EQ(CountLines(host, kJoined), 20);  // it never held a place
     EXPECT_EQ(held.EndedCount(), 0);
 }
