@@ -6,6 +6,8 @@
 //
 // Honest figures these were set against, per connection at the host in 1 s windows:
 //   - 200 packets/s and 5.2 KB/s: a joiner catching up after a 35 s pause, the most seen;
+//   - about 190 packets/s and 4.9 KB/s: a joiner catching up after a 180 s pause, 3527 frames
+//     behind (168 frames and their heartbeats in its fastest second, with its own orders);
 //   - 78 packets/s: 15 players, each selecting all and ordering a move every 50 ms;
 //   - 62 packets/s and 1589 B/s: a three-peer game at play;
 //   - a joiner catching up runs one frame per tick of its 1 ms timer, so its heartbeats never

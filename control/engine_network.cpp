@@ -244,12 +244,15 @@ void TTcpController::ExecuteCommands() {
     while (FrameQueue.empty()) {
         // No frame will come any more: the frames that came before the end have run.
         if (HostGone) throw Exception(Translate("connectioninterrupted"));
-        SleepMs(1);
+        // Monotonic, so nothing depends on a wrapping tick count; at exactly the limit it waits on.
+        // Past it, one last look: a process that was stopped for long (a suspended laptop, a
+        // debugger) resumes here with the frames it missed unread, and catches up.
+        const bool last = Clock() - t0 > FrameWaitLimitMs;
+        if (!last) SleepMs(1);
         QCoreApplication::processEvents();
         if (over()) return;
         broken();
-        // Monotonic, so nothing depends on a wrapping tick count; at exactly the limit it waits on.
-        if (Clock() - t0 > FrameWaitLimitMs) throw Exception(Translate("connectioninterrupted"));
+        if (last && FrameQueue.empty()) throw Exception(Translate("connectioninterrupted"));
     }
     InFrameWait = false;
     IssueCommand(TCommand{});  // the heartbeat: one per executed frame

@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QTcpSocket>
 #include <QThread>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -158,6 +159,12 @@ void RunGame(benchmark::State& state, int players, bool battle, bool flood = fal
         while (host->Adapter->GetClientCount() < i) Pump();
     }
     host->StartGame();  // returns when every stand-in is ready
+    // The stand-ins answer frames back to back, far faster than a joiner's timer: they need the
+    // whole burst of their receive budget, which a connection earns only by staying.
+    const auto earned = std::chrono::steady_clock::now() +
+                        std::chrono::milliseconds(static_cast<int>(
+                            1000 * TReceiveBudget::PacketBurst / TReceiveBudget::PacketsPerSecond));
+    while (std::chrono::steady_clock::now() < earned) Pump();
     const std::int64_t perFrame = (players - 1) * (battle ? 2 : 1);
     std::int64_t frames = 0;
     std::unique_ptr<Flooder> flooder;

@@ -26,6 +26,20 @@ namespace {
 using namespace hostiletest;
 using namespace vxpeer;
 
+// What the sanitizer's quarantine may keep of the joiner's freed memory (see SpawnJoiner).
+#if defined(__SANITIZE_ADDRESS__)
+#define VX_HOSTILE_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VX_HOSTILE_SANITIZED 1
+#endif
+#endif
+#ifdef VX_HOSTILE_SANITIZED
+constexpr long kQuarantineKiB = 8 * 1024;
+#else
+constexpr long kQuarantineKiB = 0;
+#endif
+
 // The joiner stays after its error until the host lets go, so that it can be watched then. In a
 // sanitizer build freed blocks stay resident in the allocator's quarantine (256 MB by default),
 // which would hide the joiner's own memory behind the sanitizer's: it is kept small there.
@@ -142,8 +156,9 @@ TEST(HostileHost, FloodOfFramesEndsTheGameAsInterruptedWithinBoundedMemory) {
         "after\n",
         sent, seconds, before, peak, after);
     EXPECT_GT(after, 0) << "the joiner is gone";
-    // What the queue may hold, and as much again for the reading and the allocator.
-    EXPECT_LE(peak - before, long{2 * TTcpController::MaxQueuedFrameBytes / 1024});
+    // What the queue may hold, and as much again for the reading and the allocator (and the
+    // sanitizer's quarantine).
+    EXPECT_LE(peak - before, long{2 * TTcpController::MaxQueuedFrameBytes / 1024} + kQuarantineKiB);
 
     host.Close();
     if (!Wait(joiner, 20)) ADD_FAILURE() << "the joiner did not end";

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "control/replay_start.h"
@@ -555,6 +556,21 @@ TEST_F(JoinerTest, FrameWaitGivesUpOnlyAfterMoreThanThirtySeconds) {
         EXPECT_EQ(std::string(e.what()), Translate("connectioninterrupted"));
     }
     EXPECT_EQ(next, 4u);  // it went on waiting at exactly 30000 ms
+}
+
+TEST_F(JoinerTest, JoinerStoppedPastTheLimitRunsTheFramesThatCameMeanwhile) {
+    HostSends(StartRecord("Kleinmond", 2, 2, 1));
+    ASSERT_TRUE(PumpUntil([&] { return ::Game != nullptr; }));
+    // The process was stopped inside its wait: when it runs again the limit has long passed and
+    // the host's frames wait unread in the socket.
+    HostSends(FramePacket(0, ::Game->Checksum(), {}));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    static int looks;
+    looks = 0;
+    TTcpController::Clock = [] { return std::int64_t{looks++ == 0 ? 0 : 600000}; };
+    Tick();
+    EXPECT_EQ(::Game->FrameCount, 1);
+    EXPECT_TRUE(Failures.empty());
 }
 
 TEST_F(JoinerTest, VanishedHostEndsTheWaitAtOnceOnceItsFramesHaveRun) {
