@@ -7,6 +7,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
+#include <functional>
+#include <memory>
 #include <mutex>
 
 #include "peer_process.h"
@@ -26,6 +29,27 @@ inline int FramesIn(const Bytes& r) {
         ++frames;
     }
     return frames;
+}
+
+// For each player, the most frames by which a command of theirs ran after the frame it was issued
+// in: what the host's lag throttle sees.
+inline std::map<int, int> LargestLagByPlayer(const Bytes& r) {
+    std::map<int, int> lag;
+    int frame = 0;
+    std::size_t at = 0;
+    while (at + 9 <= r.size()) {
+        const std::size_t count = r[at + 8];
+        at += 9;
+        for (std::size_t i = 0; i < count && at + 23 <= r.size(); ++i, at += 23) {
+            const std::int32_t issued =
+                static_cast<std::int32_t>(r[at + 3] | (r[at + 4] << 8) | (r[at + 5] << 16) |
+                                          (std::uint32_t{r[at + 6]} << 24));
+            int& most = lag[r[at + 2]];
+            most = std::max(most, frame - issued);
+        }
+        ++frame;
+    }
+    return lag;
 }
 
 // One sample of a peer: its frames so far and its resident memory.
@@ -197,5 +221,228 @@ inline Bytes Repeat(const Bytes& payload, std::size_t times) {
     for (std::size_t i = 0; i < times; ++i) all.insert(all.end(), one.begin(), one.end());
     return all;
 }
+
+// Fewest frames that a peer ran in any whole second between two moments of its samples.
+inline int WorstSecondBetween(const std::vector<Sample>& s, double fromMs, double toMs) {
+    int worst = 1000;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i].Ms < fromMs) continue;
+        if (s[i].Ms + 1000 > toMs) break;
+        for (std::size_t j = i; j < s.size(); ++j)
+            if (s[j].Ms >= s[i].Ms + 1000) {
+                worst = std::min(worst, s[j].Frames - s[i].Frames);
+                break;
+            }
+    }
+    return worst;
+}
+// Largest resident memory after a moment, less the last sample before it.
+inline long RssGrowthAfter(const std::vector<Sample>& s, double fromMs) {
+    long base = 0, most = 0;
+    for (const Sample& x : s) {
+        if (x.Ms <= fromMs)
+            base = x.RssKb;
+        else if (x.RssKb > 0)
+            most = std::max(most, x.RssKb - base);
+    }
+    return most;
+}
+
+// Raw connections of the test's own, served by one thread: each reads everything that comes and
+// sends its load, a framed payload at a steady rate, once the load is switched on. Seated ones
+// first wait for their start record and answer it with a ready packet, as a joiner does.
+class RawPeers {
+public:
+    RawPeers(int count, bool seated) : Seated(seated), Conns(static_cast<std::size_t>(count)) {
+        for (Conn& c : Conns) {
+            c.Fd = ConnectToHost();
+            if (c.Fd >= 0) ::fcntl(c.Fd, F_SETFL, ::fcntl(c.Fd, F_GETFL) | O_NONBLOCK);
+        }
+        Thread = std::thread([this] { Serve(); });
+    }
+    ~RawPeers() {
+        Stop = true;
+        if (Thread.joinable()) Thread.join();
+        for (Conn& c : Conns)
+            if (c.Fd >= 0) ::close(c.Fd);
+    }
+    RawPeers(const RawPeers&) = delete;
+    RawPeers& operator=(const RawPeers&) = delete;
+
+    bool AllConnected() const {
+        return std::all_of(Conns.begin(), Conns.end(), [](const Conn& c) { return c.Fd >= 0; });
+    }
+    // From now on every connection sends Payload PacketsPerSecond times a second.
+    void Load(const Bytes& payload, double packetsPerSecond) {
+        std::lock_guard<std::mutex> lock(Mutex);
+        Framed = Repeat(payload, 1);
+        Rate = packetsPerSecond;
+        LoadStart = Clock::now();
+        for (Conn& c : Conns) c.Due = 0;
+    }
+    void StopLoad() {
+        std::lock_guard<std::mutex> lock(Mutex);
+        Rate = 0;
+    }
+    int SeatedCount() const { return SeatCount; }
+    // Connections that the host has ended.
+    int EndedCount() const { return EndCount; }
+    std::uint64_t PacketsSent() const { return Sent; }
+
+private:
+    struct Conn {
+        int Fd = -1;
+        bool Seated = false, Ended = false;
+        Bytes In, Out;
+        std::uint64_t Due = 0;  // packets of the load queued so far
+    };
+    void Serve() {
+        std::vector<pollfd> fds(Conns.size());
+        std::vector<std::uint8_t> buf(1 << 16);
+        while (!Stop) {
+            {
+                std::lock_guard<std::mutex> lock(Mutex);
+                const double s = std::chrono::duration<double>(Clock::now() - LoadStart).count();
+                for (Conn& c : Conns) {
+                    if (c.Ended || c.Fd < 0 || Rate <= 0 || (Seated && !c.Seated)) continue;
+                    const auto due = static_cast<std::uint64_t>(s * Rate) + 1;
+                    // Never more than a second of load waits here: the host reads no faster.
+                    for (; c.Due < due && c.Out.size() < Framed.size() * (Rate + 1); ++c.Due) {
+                        c.Out.insert(c.Out.end(), Framed.begin(), Framed.end());
+                        ++Sent;
+                    }
+                    c.Due = std::max(c.Due, due);
+                }
+            }
+            for (std::size_t i = 0; i < Conns.size(); ++i) {
+                const Conn& c = Conns[i];
+                const bool live = c.Fd >= 0 && !c.Ended;
+                fds[i] = {live ? c.Fd : -1,
+                          static_cast<short>(POLLIN | (c.Out.empty() ? 0 : POLLOUT)), 0};
+            }
+            if (::poll(fds.data(), fds.size(), 5) <= 0) continue;
+            for (std::size_t i = 0; i < Conns.size(); ++i) {
+                Conn& c = Conns[i];
+                if (fds[i].fd < 0) continue;
+                if (fds[i].revents & (POLLIN | POLLERR | POLLHUP)) Read(c, buf);
+                if (!c.Ended && (fds[i].revents & POLLOUT)) {
+                    const ssize_t n = ::send(c.Fd, c.Out.data(), c.Out.size(), MSG_NOSIGNAL);
+                    if (n > 0)
+                        c.Out.erase(c.Out.begin(), c.Out.begin() + n);
+                    else if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
+                        End(c);
+                }
+            }
+        }
+    }
+    void Read(Conn& c, std::vector<std::uint8_t>& buf) {
+        for (;;) {
+            const ssize_t n = ::recv(c.Fd, buf.data(), buf.size(), 0);
+            if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) {
+                End(c);
+                return;
+            }
+            if (n < 0) return;
+            if (!Seated || c.Seated) continue;
+            c.In.insert(c.In.end(), buf.data(), buf.data() + n);
+            std::size_t at = 0;
+            while (!c.Seated && at + 2 <= c.In.size()) {
+                const std::size_t l = c.In[at] | (std::size_t{c.In[at + 1]} << 8);
+                if (at + 2 + l > c.In.size()) break;
+                if (l == 141 && c.In[at + 2] == 2) {
+                    c.Seated = true;
+                    ++SeatCount;
+                    const Bytes ready{1, 0, 3};
+                    c.Out.insert(c.Out.begin(), ready.begin(), ready.end());
+                }
+                at += 2 + l;
+            }
+            c.In.erase(c.In.begin(), c.In.begin() + static_cast<std::ptrdiff_t>(at));
+            if (c.Seated) Bytes().swap(c.In);
+        }
+    }
+    void End(Conn& c) {
+        if (!c.Ended) ++EndCount;
+        c.Ended = true;
+    }
+
+    const bool Seated;
+    std::vector<Conn> Conns;
+    std::mutex Mutex;
+    Bytes Framed;
+    double Rate = 0;
+    Clock::time_point LoadStart = Clock::now();
+    std::atomic<int> SeatCount{0}, EndCount{0};
+    std::atomic<std::uint64_t> Sent{0};
+    std::atomic<bool> Stop{false};
+    std::thread Thread;
+};
+
+// A stranger that connects, writes Burst while reading what comes back, reads what is left,
+// closes and connects again at once, on a thread of its own until it is stopped.
+class ReconnectLoop {
+public:
+    explicit ReconnectLoop(Bytes burst) : Burst(std::move(burst)) {
+        Thread = std::thread([this] {
+            while (!Stop) {
+                Raw r;
+                if (r.Fd < 0) continue;
+                Written += r.Flood(Burst, true, 1);
+                r.Drain();
+                ++Connections;
+            }
+        });
+    }
+    ~ReconnectLoop() { Finish(); }
+    void Finish() {
+        Stop = true;
+        if (Thread.joinable()) Thread.join();
+    }
+    std::atomic<std::uint64_t> Connections{0}, Written{0};
+
+private:
+    Bytes Burst;
+    std::atomic<bool> Stop{false};
+    std::thread Thread;
+};
+
+// A second machine behind a slow link: a network namespace of its own joined to the test's by a
+// veth pair whose end on the test's side sends at most RateKbit (tc's token bucket), so that
+// what the host sends there backs up. Needs root; Ok is false when it could not be made.
+class SlowLink {
+public:
+    explicit SlowLink(int rateKbit) {
+        const std::string id = std::to_string(::getpid());
+        Ns = "vxslow" + id;
+        Near = "vxsn" + id;
+        const std::string far = "vxsf" + id;
+        Ok = Run("ip netns add " + Ns) &&
+             Run("ip link add " + Near + " type veth peer name " + far) &&
+             Run("ip link set " + far + " netns " + Ns) &&
+             Run("ip addr add " + HostAddress + "/24 dev " + Near) &&
+             Run("ip -n " + Ns + " addr add 169.254.213.2/24 dev " + far) &&
+             Run("ip link set " + Near + " up") && Run("ip -n " + Ns + " link set lo up") &&
+             Run("ip -n " + Ns + " link set " + far + " up") &&
+             Run("tc qdisc add dev " + Near + " root tbf rate " + std::to_string(rateKbit) +
+                 "kbit burst 4kb latency 100ms") &&
+             // The joiner's side reaches the host through the pair and nowhere else.
+             Run("ip -n " + Ns + " route get " + HostAddress + " | grep -q 'dev " + far + "'");
+    }
+    ~SlowLink() {
+        Run("ip link del " + Near + " 2>/dev/null");
+        Run("ip netns del " + Ns + " 2>/dev/null");
+    }
+    SlowLink(const SlowLink&) = delete;
+    SlowLink& operator=(const SlowLink&) = delete;
+    // The words that run a program on the far side.
+    std::vector<std::string> Prefix() const { return {"/usr/sbin/ip", "netns", "exec", Ns}; }
+
+    const std::string HostAddress = "169.254.213.1";
+    std::string Ns, Near;
+    bool Ok = false;
+
+private:
+    static bool Run(const std::string& cmd) { return std::system(cmd.c_str()) == 0; }
+};
 
 }  // namespace vxflood

@@ -12,7 +12,8 @@
 // later, or with VX_PEER_STAY_AFTER_ERROR set once its connection to the host has ended.
 // While it runs, PROGDIR/lobby.txt holds the lobby's Messages as they stand, replaced whole on
 // every change, so that a test can wait for a line, and PROGDIR/lobby_visible.txt says "visible"
-// or "hidden" the same way.
+// or "hidden" the same way. With VX_PEER_START_FILE set, the host also waits for that file to
+// exist before it starts, so that a test can do something in between.
 
 #include <QApplication>
 #include <QMessageBox>
@@ -208,9 +209,11 @@ int main(int argc, char** argv) {
 
     QTimer startWhenReady;
     const int joiners = host ? std::atoi(argv[3]) : 0;
+    const char* startFile = std::getenv("VX_PEER_START_FILE");
     if (host) {
         QObject::connect(&startWhenReady, &QTimer::timeout, [&] {
             if (net.Adapter->GetClientCount() < joiners || !lobbyform) return;
+            if (startFile && !std::filesystem::exists(startFile)) return;
             startWhenReady.stop();
             lobbyform->Start->click();  // the host's Start, as the player clicks it
         });

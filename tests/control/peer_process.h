@@ -81,6 +81,16 @@ inline bool Wait(Peer& p, int seconds) {
     return Wait(p, Clock::now() + std::chrono::seconds(seconds));
 }
 
+// Kills the peers of a test that are still running, after a failed check left them behind.
+inline void KillLeftOver(const std::vector<pid_t>& pids) {
+    int status;
+    for (pid_t pid : pids)
+        if (pid > 0 && waitpid(pid, &status, WNOHANG) == 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+        }
+}
+
 inline Bytes ReadAll(const fs::path& f) {
     std::ifstream in(f, std::ios::binary);
     return Bytes(std::istreambuf_iterator<char>(in), {});
