@@ -1,5 +1,20 @@
 include(GoogleTest)
 
+# How many times longer than in a plain build a test's work may take here: the sanitizers slow
+# the game's code down several times. Limits that tests derive from their work (frames to play,
+# windows to open), and the CTest TIMEOUTs around them, are multiplied by it.
+if(VANTORIX_SANITIZE)
+  set(VX_TEST_SLOWDOWN 4)
+else()
+  set(VX_TEST_SLOWDOWN 1)
+endif()
+
+# vantorix_scaled_timeout(OUT SECONDS): SECONDS times the build's slowdown.
+function(vantorix_scaled_timeout out seconds)
+  math(EXPR scaled "${seconds} * ${VX_TEST_SLOWDOWN}")
+  set(${out} ${scaled} PARENT_SCOPE)
+endfunction()
+
 # Adds every immediate subfolder of the current source folder that has a CMakeLists.txt.
 function(vantorix_add_subfolders)
   file(GLOB children LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
@@ -17,6 +32,7 @@ endfunction()
 #   MAIN gl:    QApplication on the X display (Xvfb in test runs) for OpenGL tests
 #   NETNS:      every test case runs in a network namespace of its own (tests/netns_run.sh)
 #   SERIAL:     its cases run alone (RUN_SERIAL): they measure pace
+#   TIMEOUT is that of a plain build; it grows with the build's slowdown.
 function(vantorix_add_test name)
   cmake_parse_arguments(T "NETNS;SERIAL" "MAIN;TIMEOUT" "SOURCES;LIBS" ${ARGN})
   if(NOT T_MAIN)
@@ -25,6 +41,7 @@ function(vantorix_add_test name)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()
+  vantorix_scaled_timeout(T_TIMEOUT ${T_TIMEOUT})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} vx_test_support GTest::gmock)
   if(T_MAIN STREQUAL "gtest")

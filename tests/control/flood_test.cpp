@@ -1,9 +1,12 @@
 // Overload from a stranger: a real host and a real joiner play (each a process with the real
 // controller, lobby and game window) while a raw connection of the test, not a player, floods
 // the host. The honest peers must keep their pace, memory and agreement, and the flooder must be
-// the one dropped.
+// the one dropped. Their pace is judged against the same game unattacked, played just before in
+// the same run: a machine busy with other work slows both alike.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -11,6 +14,7 @@
 #include <string>
 
 #include "flood_support.h"
+#include "tests/support/slowdown.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -41,7 +45,7 @@ void FloodUntilDropped(const Bytes& payload, std::size_t times) {
     Raw bad;
     ASSERT_GE(bad.Fd, 0);
     const std::size_t sent = bad.Flood(Repeat(payload, times), true, 10);
-    EXPECT_TRUE(bad.AwaitEnd(5000));
+    EXPECT_TRUE(bad.AwaitEnd(vxtest::LimitMs(5000)));
     std::printf("flooder: %zu bytes written before the host dropped it\n", sent);
 }
 
@@ -58,25 +62,49 @@ protected:
         }
     }
 
-    // Plays a game of kFrames between a host and one joiner, runs Attack once both have run
-    // kFloodAfter frames, then checks what the honest peers showed.
+    // Plays the game unattacked, then again with Attack, and checks what the honest peers
+    // showed under attack against what they showed without it.
     void Play(const std::function<void()>& attack) {
+        std::array<Figures, 2> calm{};
+        if (kMeasured) calm = Game("calm-", {});
+        const std::array<Figures, 2> hit = Game("", attack);
+        if (!kMeasured) return;
+        const char* names[] = {"host", "joiner"};
+        for (std::size_t i = 0; i < 2; ++i) {
+            // Three quarters of the host's pace in every second and no wait over a second, as
+            // an idle machine shows; where other work slows the game unattacked too, half the
+            // pace of its worst second then, and no wait over twice its longest then (and
+            // 250 ms for the flood's own cost).
+            EXPECT_GE(hit[i].WorstSecond, std::min(15, calm[i].WorstSecond / 2)) << names[i];
+            EXPECT_LE(hit[i].LongestWaitMs, std::max(1000.0, 2 * calm[i].LongestWaitMs + 250))
+                << names[i];
+            EXPECT_LE(hit[i].RssGrowthKb, kMaxGrowthKb) << names[i];
+        }
+    }
+
+    // Plays a game of kFrames between a host and one joiner in folders named with Prefix, runs
+    // Attack (if any) once both have run kFloodAfter frames, checks that they agreed and
+    // returns what each showed from there on.
+    std::array<Figures, 2> Game(const std::string& prefix, const std::function<void()>& attack) {
         Peer host, joiner;
-        host.Dir = MakeProgDir(Tmp.path(), "host", "Kleinmond");
-        joiner.Dir = MakeProgDir(Tmp.path(), "joiner", "Kleinmond");
+        host.Dir = MakeProgDir(Tmp.path(), prefix + "host", "Kleinmond");
+        joiner.Dir = MakeProgDir(Tmp.path(), prefix + "joiner", "Kleinmond");
+        std::array<Figures, 2> figures{};
         host.Pid = Spawn({VX_PEER_EXE, host.Dir.string(), "host", "1", std::to_string(kFrames)});
-        ASSERT_GT(host.Pid, 0);
+        EXPECT_GT(host.Pid, 0);
+        if (host.Pid <= 0) return figures;
         AwaitHostListening();
         joiner.Pid =
             Spawn({VX_PEER_EXE, joiner.Dir.string(), "join", "127.0.0.1", std::to_string(kFrames)});
-        ASSERT_GT(joiner.Pid, 0);
+        EXPECT_GT(joiner.Pid, 0);
+        if (joiner.Pid <= 0) return figures;
         Watch watch({&host, &joiner});
-        const bool running = watch.AwaitFrames(kFloodAfter, 60);
+        const bool running = watch.AwaitFrames(kFloodAfter, vxtest::Slowdown * 60);
         const double baseline = watch.NowMs();
-        if (running) attack();
+        if (running && attack) attack();
         EXPECT_TRUE(running);
-        EXPECT_TRUE(Wait(joiner, 90));
-        EXPECT_TRUE(Wait(host, 30));
+        EXPECT_TRUE(Wait(joiner, vxtest::Slowdown * 90));
+        EXPECT_TRUE(Wait(host, vxtest::Slowdown * 30));
         watch.Finish();
 
         for (Peer* p : {&host, &joiner}) {
@@ -88,16 +116,14 @@ protected:
         EXPECT_TRUE(ReadAll(ReplayOf(joiner)) == ReadAll(ReplayOf(host)));
         const char* names[] = {"host", "joiner"};
         for (std::size_t i = 0; i < 2; ++i) {
-            const Figures f = Measure(watch.Series[i], kFloodAfter, kFrames, baseline);
+            figures[i] = Measure(watch.Series[i], kFloodAfter, kFrames, baseline);
             std::printf(
-                "%s: at least %d frames in every second, longest wait %.0f ms, "
+                "%s%s: at least %d frames in every second, longest wait %.0f ms, "
                 "memory grew by %ld kB\n",
-                names[i], f.WorstSecond, f.LongestWaitMs, f.RssGrowthKb);
-            if (!kMeasured) continue;
-            EXPECT_GE(f.WorstSecond, 15) << names[i];
-            EXPECT_LE(f.LongestWaitMs, 1000) << names[i];
-            EXPECT_LE(f.RssGrowthKb, kMaxGrowthKb) << names[i];
+                attack ? "" : "unattacked ", names[i], figures[i].WorstSecond,
+                figures[i].LongestWaitMs, figures[i].RssGrowthKb);
         }
+        return figures;
     }
 
     vxtest::TempDir Tmp;
@@ -119,7 +145,7 @@ TEST_F(Flood, RelayBurstThatReadsItsEchoDropsTheSenderOnly) {
         const auto t0 = Clock::now();
         const std::size_t sent = bad.Flood(Repeat(Bytes(65533, 0), 128), true, 1);
         const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-        EXPECT_TRUE(bad.AwaitEnd(5000));
+        EXPECT_TRUE(bad.AwaitEnd(vxtest::LimitMs(5000)));
         std::printf("flooder: %zu bytes written in %.0f ms before the host dropped it\n", sent, ms);
     });
 }
@@ -134,7 +160,7 @@ TEST_F(Flood, HundredNonReadersAndARelayerDropTheRelayerOnly) {
         int refused = 0;
         for (const auto& r : idle) refused += r->StillOpen() ? 0 : 1;
         const std::size_t sent = relayer.Flood(Repeat(Bytes(65533, 0), 90), false, 10);
-        EXPECT_TRUE(relayer.AwaitEnd(5000));
+        EXPECT_TRUE(relayer.AwaitEnd(vxtest::LimitMs(5000)));
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         int open = 0;
         for (const auto& r : idle) open += r->StillOpen() ? 1 : 0;

@@ -28,6 +28,7 @@
 #include "shell/interface_lobby.h"
 #include "shell/shell_hooks_install.h"
 #include "tests/platform/image/gl_driver_pin.h"
+#include "tests/support/slowdown.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -162,12 +163,13 @@ protected:
         gltest::PinDriverLibraries();
         FoundationShutdown();
     }
-    // Runs the application's event loop, as the program's main loop does, until done or ms.
+    // Runs the application's event loop, as the program's main loop does, until done or ms (of
+    // a plain build; longer in a slower one).
     static bool RunUntil(const std::function<bool()>& done, int ms = 10000) {
         QEventLoop loop;
         QTimer poll;
         bool met = false;
-        const std::int64_t end = RealMs() + ms;
+        const std::int64_t end = RealMs() + vxtest::LimitMs(ms);
         QObject::connect(&poll, &QTimer::timeout, [&] {
             if (done()) met = true;
             if (met || RealMs() > end) loop.quit();
@@ -254,7 +256,7 @@ TEST_F(FrameWait, EndsWithItsGameWindowOrANewerStartAndNothingOfItReachesTheNext
                     return Form1 && Form1 != second && ::Game && ::Game->FrameCount >= 30;
             }
         },
-        30000);
+        30000);  // three starts, each with a new game window, and some 70 frames
     EXPECT_TRUE(done) << "stopped in step " << step;
     EXPECT_EQ(leaps, 3);
     EXPECT_TRUE(Boxes.empty()) << Boxes.front();

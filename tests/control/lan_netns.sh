@@ -67,7 +67,8 @@ CONF
     in_ns "$m" dbus-daemon --config-file="$root/dbus.conf" --nofork --nopidfile \
         >"$root/dbus.log" 2>&1 &
     echo $! >"$root/dbus.pid"
-    for _ in $(seq 100); do [ -S "$root/run/dbus/system_bus_socket" ] && break; sleep 0.05; done
+    # Up to 30 s: a busy machine can keep a starting daemon waiting for seconds.
+    for _ in $(seq 600); do [ -S "$root/run/dbus/system_bus_socket" ] && break; sleep 0.05; done
     in_ns "$m" avahi-daemon -f "$root/avahi.conf" --no-drop-root --no-chroot --no-rlimits \
         >"$root/avahi.log" 2>&1 &
     echo $! >"$root/avahi.pid"
@@ -75,7 +76,7 @@ CONF
 
 machine_wait() {
     local root=$dir/$1
-    for _ in $(seq 100); do [ -S "$root/run/avahi-daemon/socket" ] && return 0; sleep 0.05; done
+    for _ in $(seq 600); do [ -S "$root/run/avahi-daemon/socket" ] && return 0; sleep 0.05; done
     echo "avahi-daemon of machine $1 did not start" >&2
     return 1
 }

@@ -5,9 +5,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
+
+#include "tests/support/slowdown.h"
 
 using ::testing::Contains;
 using ::testing::ElementsAre;
@@ -53,13 +56,14 @@ bool Has(const std::vector<std::string>& lines, const std::string& name) {
     return std::find(lines.begin(), lines.end(), name) != lines.end();
 }
 
-// The other host shows a second or two after its daemon starts: ask until it does.
+// The other host shows a second or two after its daemon starts, later on a busy machine: ask
+// until it does.
 std::vector<std::string> ListUntilSeen(char m, const std::string& args, const std::string& name) {
+    const auto end = std::chrono::steady_clock::now() + vxtest::LimitSeconds(30);
     std::vector<std::string> lines;
-    for (int i = 0; i < 8; ++i) {
+    do {
         lines = RunShell(OnMachine(m, "list " + args)).Lines;
-        if (Has(lines, name)) break;
-    }
+    } while (!Has(lines, name) && std::chrono::steady_clock::now() < end);
     return lines;
 }
 

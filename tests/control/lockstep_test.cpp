@@ -16,6 +16,7 @@
 
 #include "engine/game/engine_command.h"
 #include "peer_process.h"
+#include "tests/support/slowdown.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -25,6 +26,12 @@ using namespace vxpeer;
 int FramesToRun() {
     const char* v = std::getenv("VX_LOCKSTEP_FRAMES");
     return v ? std::atoi(v) : 300;
+}
+
+// A limit for a game of that many frames: the start with its windows, then the host's frames at
+// 50 ms with room for a busy machine, in this build's pace.
+int GameSeconds(int frames) {
+    return vxtest::Slowdown * (60 + frames / 10);
 }
 
 // Waits for every peer; kills those still running after the limit.
@@ -97,7 +104,7 @@ TEST_F(Lockstep, HostAndTwoJoinersAgreeFrameByFrame) {
     const int frames = FramesToRun();
     Peer host = Host(2, frames);
     Peer a = Joiner("a", frames), b = Joiner("b", frames);
-    WaitAll({&a, &b, &host}, 60 + frames / 10);
+    WaitAll({&a, &b, &host}, GameSeconds(frames));
     for (Peer* p : {&host, &a, &b}) {
         EXPECT_TRUE(WIFEXITED(p->Status) && WEXITSTATUS(p->Status) == 0) << p->Dir;
         EXPECT_EQ(p->Result["frames"], std::to_string(frames)) << p->Dir;
@@ -121,7 +128,7 @@ TEST_F(Lockstep, HostAndTwoJoinersAgreeFrameByFrame) {
 TEST_F(Lockstep, DifferingJoinerStopsAtTheFirstDifferingFrame) {
     Peer host = Host(1, 80);
     Peer a = Joiner("a", 80, 25);
-    WaitAll({&a, &host}, 60);
+    WaitAll({&a, &host}, GameSeconds(80));
     EXPECT_EQ(a.Result["error"].rfind("Game asynchron", 0), 0u) << a.Result["error"];
     EXPECT_EQ(a.Result["error"].substr(a.Result["error"].rfind(' ') + 1), "25");
     // Its replay holds the 25 frames before, as the host recorded them.
@@ -192,7 +199,7 @@ TEST_F(Lockstep, HostileJoinerChangesNothingInTheOthersGames) {
     ASSERT_GE(bad.Fd, 0);
     bad.Send({3});  // ready before any start
     Peer a = Joiner("a", frames), b = Joiner("b", frames);
-    const int me = bad.AwaitStart(30);
+    const int me = bad.AwaitStart(GameSeconds(0) / 2);
     ASSERT_GE(me, 2);
     bad.Send({3});
     bad.Send({3});                       // repeated ready
@@ -215,10 +222,11 @@ TEST_F(Lockstep, HostileJoinerChangesNothingInTheOthersGames) {
     pollfd p{bad.Fd, POLLIN, 0};
     std::uint8_t sink[65536];
     bool closed = false;
-    for (int i = 0; i < 200 && !closed; ++i)
+    const auto dropBy = Clock::now() + vxtest::LimitSeconds(20);
+    while (!closed && Clock::now() < dropBy)
         if (::poll(&p, 1, 100) > 0) closed = ::recv(bad.Fd, sink, sizeof sink, 0) <= 0;
     EXPECT_TRUE(closed);
-    WaitAll({&a, &b, &host}, 90);
+    WaitAll({&a, &b, &host}, GameSeconds(frames) + vxtest::Slowdown * 10);
     for (Peer* p : {&host, &a, &b}) {
         EXPECT_EQ(p->Result["frames"], std::to_string(frames)) << p->Dir;
         EXPECT_EQ(p->Result.count("error"), 0u) << p->Result["error"];

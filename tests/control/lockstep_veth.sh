@@ -2,9 +2,11 @@
 # A host and a joiner as two machines: two network namespaces joined by a veth pair with
 # link-local addresses. Both run FRAMES frames; their replays must agree byte for byte and
 # their games end in the same state. Needs root for the namespaces (exit 77: skipped).
+# VX_TEST_SLOWDOWN (the build's, set by CTest) stretches the limits for a sanitizer build.
 #   lockstep_veth.sh PEER_EXE DATA_FOLDER [FRAMES]
 set -euo pipefail
 peer=$1 data=$2 frames=${3:-200}
+slowdown=${VX_TEST_SLOWDOWN:-1}
 [ "$(id -u)" -eq 0 ] || { echo "needs root for network namespaces"; exit 77; }
 [ -n "${DISPLAY:-}" ] || { echo "needs the test display"; exit 77; }
 
@@ -43,9 +45,14 @@ done
 
 show() { for f in "$work"/*.out "$work"/*/result.txt; do echo "--- $f"; cat "$f"; done 2>/dev/null; }
 ip netns exec "$nsa" "$peer" "$work/host" host 1 "$frames" > "$work/host.out" 2>&1 & pa=$!
-for _ in $(seq 150); do ip netns exec "$nsa" ss -ltn | grep -q ":6112 " && break; sleep 0.1; done
+listen_by=$((SECONDS + 20 * slowdown))
+until ip netns exec "$nsa" ss -ltn | grep -q ":6112 "; do
+  [ $SECONDS -lt $listen_by ] || { echo "the host did not listen"; show; exit 1; }
+  sleep 0.1
+done
 ip netns exec "$nsb" "$peer" "$work/joiner" join 169.254.213.1 "$frames" > "$work/joiner.out" 2>&1 & pb=$!
-deadline=$((SECONDS + 60 + frames / 10))
+# The start with its windows, then the host's frames at 50 ms with room for a busy machine.
+deadline=$((SECONDS + (60 + frames / 10) * slowdown))
 while kill -0 "$pa" 2>/dev/null || kill -0 "$pb" 2>/dev/null; do
   [ $SECONDS -lt $deadline ] || { echo "the peers did not end"; show; exit 1; }
   sleep 0.2

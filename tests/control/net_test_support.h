@@ -11,11 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/slowdown.h"
+
 namespace vxnettest {
 
 using Bytes = std::vector<std::uint8_t>;
 
-inline bool PumpUntil(const std::function<bool()>& done, int ms = 5000) {
+// Pumps until done or for ms of real time.
+inline bool PumpWhileNot(const std::function<bool()>& done, int ms) {
     QElapsedTimer t;
     t.start();
     while (!done()) {
@@ -25,8 +28,12 @@ inline bool PumpUntil(const std::function<bool()>& done, int ms = 5000) {
     }
     return true;
 }
+// Until done; the limit is a plain build's, longer in a slower one.
+inline bool PumpUntil(const std::function<bool()>& done, int ms = 5000) {
+    return PumpWhileNot(done, vxtest::LimitMs(ms));
+}
 inline void PumpFor(int ms) {
-    PumpUntil([] { return false; }, ms);
+    PumpWhileNot([] { return false; }, ms);
 }
 
 inline Bytes Framed(const Bytes& payload) {

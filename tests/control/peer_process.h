@@ -21,6 +21,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/slowdown.h"
+
 extern char** environ;
 
 namespace vxpeer {
@@ -141,7 +143,8 @@ inline bool GamePortListening() {
     return false;
 }
 inline void AwaitHostListening() {
-    for (int i = 0; i < 300 && !GamePortListening(); ++i)
+    const auto end = Clock::now() + vxtest::LimitSeconds(20);
+    while (!GamePortListening() && Clock::now() < end)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
 }
 
@@ -149,7 +152,8 @@ inline void AwaitHostListening() {
 // comes up; -1 if none came about.
 inline int ConnectToHost(int rcvbuf = 0) {
     int connected = -1;
-    for (int attempt = 0; attempt < 100 && connected < 0; ++attempt) {
+    const auto end = Clock::now() + vxtest::LimitSeconds(20);
+    while (connected < 0 && Clock::now() < end) {
         int fd = ::socket(AF_INET, SOCK_STREAM, 0);
         if (rcvbuf > 0) ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &rcvbuf, sizeof rcvbuf);
         sockaddr_in addr{};

@@ -86,9 +86,13 @@ TEST_F(GameWindowTest, ATickInsideAFrameDoesNothing) {
 TEST_F(GameWindowTest, AFailureInAFrameStopsTheGameForGood) {
     CreateLobby();
     lobbyform->hide();
-    StartGame("Quadrat", false);
+    // In place before the window's timer can run its first frame.
     controller->OnExecute = [] { throw Exception("Replay-Fehler"); };
-    const auto boxes = AnswerBoxes([] {}, 400);
+    const auto boxes = AnswerBoxes([this] {
+        StartGame("Quadrat", false);
+        ASSERT_TRUE(PumpUntil([] { return !Form1->Timer1.isActive() && !InFrame; }));
+        Pump(200);  // a timer that ran on would show a second box meanwhile
+    });
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].Text, "Replay-Fehler.");
     EXPECT_EQ(boxes[0].Title, QApplication::applicationName());

@@ -24,6 +24,7 @@
 #include "shell/game_window.h"
 #include "shell/shell_hooks_install.h"
 #include "tests/platform/image/gl_test_context.h"
+#include "tests/support/slowdown.h"
 
 namespace {
 
@@ -141,7 +142,7 @@ int main(int argc, char** argv) {
         }
     });
     driver.start();
-    QTimer::singleShot(60000, [] {
+    QTimer::singleShot(vxtest::LimitMs(60000), [] {
         std::printf("timeout\n");
         std::exit(3);
     });

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "tests/support/slowdown.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -31,7 +32,7 @@ protected:
         QProcess p;
         p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         p.start(VX_REPLAY_RUN, QStringList{QString::fromStdString(prog.string() + "/")} + args);
-        EXPECT_TRUE(p.waitForFinished(90000));
+        EXPECT_TRUE(p.waitForFinished(vxtest::LimitMs(90000)));
         return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
                 p.readAllStandardOutput().toStdString()};
     }

@@ -19,6 +19,7 @@
 #include "shell/interface_lobby.h"
 #include "shell/shell_hooks_install.h"
 #include "tests/platform/image/gl_test_context.h"
+#include "tests/support/slowdown.h"
 
 namespace shelltest {
 
@@ -80,9 +81,7 @@ void WindowFixture::StartGame(const std::string& map, bool stopTimer) {
     Controller->StartGame();
     ASSERT_NE(Form1, nullptr);
     if (stopTimer) Form1->Timer1.stop();
-    QElapsedTimer t;
-    t.start();
-    while (!Form1->isExposed() && t.elapsed() < 5000) Pump(10);
+    PumpUntil([] { return Form1 && Form1->isExposed(); });
 }
 
 void WindowFixture::Frame() {
@@ -98,11 +97,19 @@ void WindowFixture::Pump(int ms) {
     } while (t.elapsed() < ms);
 }
 
-void WindowFixture::ResizeClient(int width, int height) {
-    Form1->resize(width, height);
+bool WindowFixture::PumpUntil(const std::function<bool()>& done, int ms) {
     QElapsedTimer t;
     t.start();
-    while ((Form1->width() != width || Form1->height() != height) && t.elapsed() < 5000) Pump(10);
+    while (!done()) {
+        if (t.elapsed() > vxtest::LimitMs(ms)) return false;
+        Pump(5);
+    }
+    return true;
+}
+
+void WindowFixture::ResizeClient(int width, int height) {
+    Form1->resize(width, height);
+    PumpUntil([&] { return Form1->width() == width && Form1->height() == height; });
 }
 
 std::vector<ShownBox> WindowFixture::AnswerBoxes(const std::function<void()>& action, int waitMs) {

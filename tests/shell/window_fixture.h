@@ -57,6 +57,8 @@ protected:
     void Frame();
     // Processes events for about ms milliseconds.
     static void Pump(int ms);
+    // Processes events until done, or until a limit of a plain build's ms; false at the limit.
+    static bool PumpUntil(const std::function<bool()>& done, int ms = 10000);
     // Resizes the client area and waits until the window system has applied it.
     static void ResizeClient(int width, int height);
     // Answers every modal error box shown while `action` runs (and for up to waitMs after it,

@@ -4,6 +4,8 @@
 # of unloaded modules hanging off them) behind at exit, which no suppression can name. Leaks of
 # the game's own code are the unit tests' to find; these runs check what the player sees.
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+# Limits below are a plain build's; the build's slowdown (set by CTest) stretches them.
+slowdown=${VX_TEST_SLOWDOWN:-1}
 
 fail() {
     echo "FAIL: $*" >&2
@@ -44,7 +46,7 @@ since() { echo "$(now) - $1" | bc; }
 # A visible window whose name matches, within 20 s; of the program PID when given.
 window() {
     local w
-    for _ in $(seq 200); do
+    for _ in $(seq $((200 * slowdown))); do
         w=$(xdotool search --all --onlyvisible ${2:+--pid "$2"} --name "$1" 2>/dev/null | head -1 || true)
         [ -n "$w" ] && { echo "$w"; return 0; }
         sleep 0.1
@@ -53,7 +55,7 @@ window() {
 }
 
 ended() {  # PID WHAT: waits up to 10 s for the program to end; its exit code must be 0
-    for _ in $(seq 100); do
+    for _ in $(seq $((100 * slowdown))); do
         kill -0 "$1" 2>/dev/null || break
         sleep 0.1
     done

@@ -84,7 +84,7 @@ echo "--- the replay plays back to its end"
 cp "$work/UserFiles/log.txt" "$out/game-log.txt"
 start "$work/UserFiles/Replays/Latest.vxr"
 game=$(window '^Move:' "$pid") || fail "no game window for the replay"
-for _ in $(seq $((recorded / 5 + 300))); do
+for _ in $(seq $(((recorded / 5 + 300) * slowdown))); do
     [ "$(frames_logged)" -gt $((recorded + 1)) ] && break
     kill -0 "$pid" 2>/dev/null || fail "the playback ended by itself"
     sleep 0.1

@@ -64,7 +64,7 @@ joined=""
 for row in 0 1; do
     on_top "$dialog_b"
     xdotool mousemove --window "$dialog_b" 60 $((47 + 14 * row)) click --repeat 2 --delay 60 1
-    for _ in $(seq 100); do
+    for _ in $(seq $((100 * slowdown))); do
         if lobby_b=$(xdotool search --all --onlyvisible --pid "$pid_b" --name '^lobbyform' 2>/dev/null |
             head -1) && [ -n "$lobby_b" ]; then
             joined=yes
@@ -113,7 +113,7 @@ echo "--- the host ends the game; the joiner has run every frame the host sent"
 lobby_a=$(window '^lobbyform' "$pid_a") || fail "no lobby on pc-a after the game"
 replay_a=$work/a/UserFiles/Replays/Latest.vxr
 replay_b=$work/b/UserFiles/Replays/Latest.vxr
-for _ in $(seq 100); do
+for _ in $(seq $((100 * slowdown))); do
     [ "$(stat -c %s "$replay_b")" = "$(stat -c %s "$replay_a")" ] && break
     sleep 0.1
 done

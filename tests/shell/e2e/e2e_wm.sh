@@ -16,7 +16,7 @@ own_display
 
 openbox --sm-disable >/dev/null 2>&1 &
 pids+=("$!")
-for _ in $(seq 100); do
+for _ in $(seq $((100 * slowdown))); do
     xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
     sleep 0.1
 done
@@ -42,7 +42,7 @@ activate() { xdotool windowactivate --sync "$1" >/dev/null 2>&1 || true; sleep 0
 
 # The map of the game just started, as its start file recorded it.
 started_map() {
-    for _ in $(seq 50); do
+    for _ in $(seq $((50 * slowdown))); do
         [ -s "$work/UserFiles/Replays/Latest.vxs" ] && break
         sleep 0.1
     done
@@ -135,7 +135,7 @@ box=$(window '^Vantorix' "$pid") || fail "no error box for a missing replay"
 expect_title "$box" "Vantorix"
 activate "$box"
 xdotool key Return
-for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+for _ in $(seq $((100 * slowdown))); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$pid" 2>/dev/null && fail "the program goes on after its error box"
 code=0
 wait "$pid" || code=$?
@@ -156,7 +156,7 @@ xdotool key Down Down
 sleep 0.3
 "$xhelper" shot "$out/serverform.png"
 xdotool mousemove --window "$dialog" 88 212 click 1
-for _ in $(seq 50); do kill -0 "$spid" 2>/dev/null || break; sleep 0.1; done
+for _ in $(seq $((50 * slowdown))); do kill -0 "$spid" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$spid" 2>/dev/null && fail "the server dialog did not close on Join"
 wait "$spid" || fail "the server dialog helper failed: $(cat "$work/serverform.err")"
 result=$(cat "$work/serverform.txt")

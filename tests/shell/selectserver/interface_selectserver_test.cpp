@@ -14,6 +14,7 @@
 #include <functional>
 
 #include "tests/support/net_table_provider.h"
+#include "tests/support/slowdown.h"
 
 using namespace vxtest;
 
@@ -45,7 +46,7 @@ protected:
             act(form);
         });
         poll.start();
-        QTimer::singleShot(10000, &form, [&] { form.done(-1); });  // never hang
+        QTimer::singleShot(LimitMs(10000), &form, [&] { form.done(-1); });  // never hang
         return form.exec();
     }
 
@@ -82,16 +83,19 @@ TEST_F(ServerForm, LaysOutItsControlsInPlaceAndTabOrder) {
     form.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
     form.Hosts->setFocus();
+    // Keys go to the dialog's own focus widget: the application's one is none while another
+    // window holds the activation.
     for (QWidget* next : {static_cast<QWidget*>(form.Host), static_cast<QWidget*>(form.Join),
                           static_cast<QWidget*>(form.Open), static_cast<QWidget*>(form.Upd),
                           static_cast<QWidget*>(form.Hosts)}) {
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        EXPECT_EQ(QApplication::focusWidget(), next) << next->objectName().toStdString();
+        ASSERT_NE(form.focusWidget(), nullptr);
+        QTest::keyClick(form.focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(form.focusWidget(), next) << next->objectName().toStdString();
     }
     const QPoint centre = form.screen()->availableGeometry().center();
     EXPECT_LE((form.frameGeometry().center() - centre).manhattanLength(), 2);
     // The first tick lists the servers; later ones come every 20 s.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return form.Hosts->count() == 2; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form.Hosts->count() == 2; }, LimitMs(2000)));
     EXPECT_EQ(form.Timer1->interval(), 20000);
     EXPECT_EQ(form.Hosts->item(0)->text(), "pc-a.local");
     EXPECT_TRUE(form.Upd->isEnabled());
@@ -150,7 +154,10 @@ TEST_F(ServerForm, WithNoServersATypedNameJoins) {
                        f.Host->selectAll();
                        QTest::keyClicks(f.Host, "pc-z.local");
                        QTest::keyClick(f.Host, Qt::Key_Tab);
-                       QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+                       // The dialog's focus moved on, whether or not its window is the active
+                       // one: the key goes to the widget that now has the dialog's focus.
+                       ASSERT_EQ(f.focusWidget(), f.Join);
+                       QTest::keyClick(f.Join, Qt::Key_Space);
                    }),
               QDialog::Accepted);
     EXPECT_EQ(form.Host->text(), "pc-z.local");
