@@ -60,11 +60,7 @@ class SeatFlood : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs the test display";
-        std::string asan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
-        if (asan.find("quarantine_size_mb") == std::string::npos) {
-            asan += std::string(asan.empty() ? "" : ":") + "quarantine_size_mb=8";
-            setenv("ASAN_OPTIONS", asan.c_str(), 1);
-        }
+        KeepSanitizerQuarantineSmall();
     }
     void TearDown() override { KillLeftOver(Spawned); }
 
@@ -92,7 +88,7 @@ protected:
 
     // Until the host has run Frames frames, within a limit of the frames at a quarter pace.
     static bool AwaitHostFrames(Watch& w, int frames) {
-        const auto end = Clock::now() + std::chrono::seconds(30 + frames / 5);
+        const auto end = Clock::now() + vxtest::LimitSeconds(30 + frames / 5);
         while (Clock::now() < end) {
             if (w.Latest(0).Frames >= frames) return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -146,7 +142,7 @@ TEST_F(SeatFlood, SlowJoinerAmongFastOnesIsTheOnlyOneThatMayBeDropped) {
     Peer a = Joiner("a", frames), b = Joiner("b", frames);
     Peer slow = Joiner("slow", frames, link.HostAddress, link.Prefix());
     Watch watch({&host, &a, &b, &slow});
-    ASSERT_TRUE(watch.AwaitFrames(kWarm, 90));
+    ASSERT_TRUE(watch.AwaitFrames(kWarm, vxtest::Slowdown * 90));
     ASSERT_EQ(loaders->SeatedCount(), kLoaders);
     const double calm = watch.NowMs();
     EXPECT_TRUE(AwaitHostFrames(watch, kWarm + kCalm));
@@ -159,7 +155,7 @@ TEST_F(SeatFlood, SlowJoinerAmongFastOnesIsTheOnlyOneThatMayBeDropped) {
     const double end = watch.NowMs();
     loaders->StopLoad();
     EXPECT_TRUE(ran);
-    const auto limit = Clock::now() + std::chrono::seconds(60);
+    const auto limit = Clock::now() + vxtest::LimitSeconds(60);
     EXPECT_TRUE(Wait(a, limit));
     EXPECT_TRUE(Wait(b, limit));
     // The slow one may still be far behind.
@@ -167,7 +163,7 @@ TEST_F(SeatFlood, SlowJoinerAmongFastOnesIsTheOnlyOneThatMayBeDropped) {
     const int loadersEnded = loaders->EndedCount();
     const auto loadSent = static_cast<std::size_t>(loaders->PacketsSent());
     loaders.reset();  // the host leaves once every connection has gone
-    EXPECT_TRUE(Wait(host, 30));
+    EXPECT_TRUE(Wait(host, vxtest::Slowdown * 30));
     watch.Finish();
 
     ExpectAgreement(host, {&a, &b}, frames);
@@ -199,7 +195,7 @@ TEST_F(SeatFlood, ReconnectLoopOfBurstsLeavesTheJoinerItsGameAndPace) {
     Peer host = Host(1, frames);
     Peer joiner = Joiner("joiner", frames);
     Watch watch({&host, &joiner});
-    ASSERT_TRUE(watch.AwaitFrames(kWarm, 60));
+    ASSERT_TRUE(watch.AwaitFrames(kWarm, vxtest::Slowdown * 60));
     const double calm = watch.NowMs();
     EXPECT_TRUE(AwaitHostFrames(watch, kWarm + kCalm));
     const double load = watch.NowMs();
@@ -209,8 +205,8 @@ TEST_F(SeatFlood, ReconnectLoopOfBurstsLeavesTheJoinerItsGameAndPace) {
     const double end = watch.NowMs();
     loop.Finish();
     EXPECT_TRUE(ran);
-    EXPECT_TRUE(Wait(joiner, 60));
-    EXPECT_TRUE(Wait(host, 30));
+    EXPECT_TRUE(Wait(joiner, vxtest::Slowdown * 60));
+    EXPECT_TRUE(Wait(host, vxtest::Slowdown * 30));
     watch.Finish();
 
     ExpectAgreement(host, {&joiner}, frames);
@@ -227,7 +223,7 @@ TEST_F(SeatFlood, NineteenStrangersAtThePacketBudgetGrowNoJoinerAndSlowNoGame) {
     Peer host = Host(1, frames);
     Peer joiner = Joiner("joiner", frames);
     Watch watch({&host, &joiner});
-    ASSERT_TRUE(watch.AwaitFrames(kWarm, 60));
+    ASSERT_TRUE(watch.AwaitFrames(kWarm, vxtest::Slowdown * 60));
     const double calm = watch.NowMs();
     EXPECT_TRUE(AwaitHostFrames(watch, kWarm + kCalm));
     // The host holds 20 connections: the joiner's and these.
@@ -242,9 +238,9 @@ TEST_F(SeatFlood, NineteenStrangersAtThePacketBudgetGrowNoJoinerAndSlowNoGame) {
     const int ended = strangers->EndedCount();
     const auto sent = static_cast<double>(strangers->PacketsSent());
     EXPECT_TRUE(ran);
-    EXPECT_TRUE(Wait(joiner, 60));
+    EXPECT_TRUE(Wait(joiner, vxtest::Slowdown * 60));
     strangers.reset();  // the host leaves once every connection has gone
-    EXPECT_TRUE(Wait(host, 30));
+    EXPECT_TRUE(Wait(host, vxtest::Slowdown * 30));
     watch.Finish();
 
     ExpectAgreement(host, {&joiner}, frames);

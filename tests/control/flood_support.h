@@ -18,6 +18,15 @@ namespace vxflood {
 
 using namespace vxpeer;
 
+// Under AddressSanitizer freed memory waits in a quarantine: the peers that the test starts keep
+// it small, so their resident memory shows what they hold.
+inline void KeepSanitizerQuarantineSmall() {
+    std::string asan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
+    if (asan.find("quarantine_size_mb") != std::string::npos) return;
+    asan += std::string(asan.empty() ? "" : ":") + "quarantine_size_mb=8";
+    setenv("ASAN_OPTIONS", asan.c_str(), 1);
+}
+
 // Whole frames in a replay: each a 9-byte header, then its commands of 23 bytes.
 inline int FramesIn(const Bytes& r) {
     int frames = 0;

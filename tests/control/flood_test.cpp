@@ -53,13 +53,7 @@ class Flood : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs the test display";
-        // Under AddressSanitizer freed memory waits in a quarantine: keep it small, so resident
-        // memory shows what the program holds.
-        std::string asan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
-        if (asan.find("quarantine_size_mb") == std::string::npos) {
-            asan += std::string(asan.empty() ? "" : ":") + "quarantine_size_mb=8";
-            setenv("ASAN_OPTIONS", asan.c_str(), 1);
-        }
+        KeepSanitizerQuarantineSmall();
     }
 
     // Plays the game unattacked, then again with Attack, and checks what the honest peers

@@ -94,7 +94,7 @@ TEST(HostileHost, FloodOfFramesEndsTheGameAsInterruptedWithinBoundedMemory) {
     Peer joiner;
     joiner.Dir = MakeProgDir(tmp.path(), "joiner", "Kleinmond");
     joiner.Pid = SpawnJoiner(joiner.Dir);
-    ASSERT_TRUE(host.Accept(20000));
+    ASSERT_TRUE(host.Accept(vxtest::LimitMs(20000)));
     ASSERT_TRUE(host.Write([] {
         Bytes b;
         AppendFramed(b, StartRecord("Kleinmond", 2, 2, 4242));
@@ -161,7 +161,7 @@ TEST(HostileHost, FloodOfFramesEndsTheGameAsInterruptedWithinBoundedMemory) {
     EXPECT_LE(peak - before, long{2 * TTcpController::MaxQueuedFrameBytes / 1024} + kQuarantineKiB);
 
     host.Close();
-    if (!Wait(joiner, 20)) ADD_FAILURE() << "the joiner did not end";
+    if (!Wait(joiner, vxtest::Slowdown * 20)) ADD_FAILURE() << "the joiner did not end";
     const int status = joiner.Status;
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << "status " << status;
     const auto& result = joiner.Result;

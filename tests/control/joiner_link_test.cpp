@@ -54,7 +54,7 @@ protected:
         return p;
     }
     static Clock::time_point In(int seconds) {
-        return Clock::now() + std::chrono::seconds(seconds);
+        return Clock::now() + vxtest::LimitSeconds(seconds);
     }
 
     vxtest::TempDir Tmp;
@@ -78,8 +78,8 @@ TEST_F(JoinerLink, JoinerPausedInTheLobbyWhileTheHostStartsCatchesUpAndAgrees) {
     ASSERT_EQ(kill(joiner.Pid, SIGCONT), 0);
     EXPECT_GE(ran, kPaused);
     const auto t0 = Clock::now();
-    EXPECT_TRUE(Wait(joiner, 60 + frames / 20));
-    EXPECT_TRUE(Wait(host, 30));
+    EXPECT_TRUE(Wait(joiner, vxtest::Slowdown * (60 + frames / 20)));
+    EXPECT_TRUE(Wait(host, vxtest::Slowdown * 30));
     std::printf("the joiner ended %.1f s after the pause\n",
                 std::chrono::duration<double>(Clock::now() - t0).count());
 

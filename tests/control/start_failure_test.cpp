@@ -26,7 +26,7 @@ using namespace vxpeer;
 
 // Bounds for hangs only: each wait ends as soon as its condition holds. A peer's start-up with
 // its display and fonts is the longest step, several times longer under a sanitizer.
-constexpr auto kLimit = std::chrono::seconds(60);
+constexpr auto kLimit = vxtest::LimitSeconds(60);
 
 std::string ReadText(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
@@ -109,7 +109,7 @@ TEST(StartFailure, AJoinerWithoutTheMapShowsItsLobbyAgainSaysWhyAndStartsLater) 
             Wait(p, 10);
         }
     } reap{joiner};
-    ASSERT_TRUE(host.Accept(60000));
+    ASSERT_TRUE(host.Accept(vxtest::LimitMs(60000)));
     ASSERT_TRUE(AwaitLobbyState(joiner, "visible"));
 
     // A map that only the host has: the game cannot start, and the joiner is told why.
