@@ -138,7 +138,8 @@ TEST_F(Entry, AFailureWhileTheLobbyRunsGetsTheStandardBox) {
 
 TEST_F(Entry, AnUnreadableReplayIsReportedAndEndsTheProgram) {
     for (const std::string argument :
-         {"/nonexistent/REPLAYS/none.vxr", "C:\\Game\\Replays\\none.vxr", "/x/rePlays/none"}) {
+         {"/nonexistent/REPLAYS/none.vxr", "C:\\Game\\Replays\\none.vxr", "/x/rePlays/none",
+          "rePlays/none.vxr"}) {
         EXPECT_EQ(Run(argument, {[&](QDialog& d) {
                           EXPECT_EQ(DetailLevel, dlNormal);
                           auto* box = dynamic_cast<QMessageBox*>(&d);
