@@ -84,6 +84,16 @@ TEST_F(ViewTest, AnOpenedMapIsShownWithoutAnyOtherEvent) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return OnScreen(*form).pixelColor(100, 100) == kBlue; }))
         << "the opened map is not drawn";
     EXPECT_EQ(OnScreen(*form).pixelColor(100, 49), background);
+
+    // A file that could not be read fully has replaced the map all the same: the view must not
+    // go on showing the map before it.
+    OpenMap(R"(<Map><Objects><Nebula X="30" Y="10" Radius="5" Type="destructive"/></Objects>)",
+            "broken.cdm");
+    ASSERT_EQ(dialogs.Errors().size(), 1u);
+    ASSERT_NE(Repainted(*form).pixelColor(100, 100), kBlue);
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return OnScreen(*form).pixelColor(100, 100) == Repainted(*form).pixelColor(100, 100);
+    })) << "the map before the broken file is still shown";
 }
 
 TEST_F(ViewTest, AClickDrawsOverWhatIsShownAndARepaintStartsAfresh) {
