@@ -76,6 +76,14 @@ protected:
         return peers;
     }
 
+    // Closes every connection and forgets what was recorded: the next case of a table starts
+    // from nothing.
+    void Restart() {
+        Server.Disconnect(nullptr);
+        Rec = Recorder();
+        Rec.Attach(Server);
+    }
+
     std::vector<std::string> Failures;
     Recorder Rec;
     TTcpAdapter Server;
@@ -382,15 +390,44 @@ TEST(ReceiveBudget, HonestCatchingUpPassesAndAFloodDoesNot) {
     for (std::int64_t ms = 10; ms <= 60000 && kept; ms += 10)
         for (int i = 0; i < 10 + (ms % 50 == 0 ? 1 : 0); ++i) kept = kept && joiner.Take(ms, 26);
     EXPECT_TRUE(kept);
-    // Twice the rate is a flood, over within a few seconds however it started.
+    // Twice the rate is a flood, over within a few seconds however it started: here one quiet
+    // for 10 s, so that it holds its whole burst, which lasts it as long as the burst took to earn.
     TReceiveBudget flood;
-    flood.LastMs = -10000;  // it has stayed long enough to hold its whole burst
+    flood.LastMs = 0;
+    const std::int64_t start = 10000;
     std::int64_t over = -1;
-    for (std::int64_t ms = 10; ms <= 60000 && over < 0; ms += 10)
+    for (std::int64_t ms = start + 10; ms <= start + 60000 && over < 0; ms += 10)
         for (int i = 0; i < 2 * TReceiveBudget::PacketsPerSecond / 100 && over < 0; ++i)
             if (!flood.Take(ms, 2)) over = ms;
-    EXPECT_GT(over, 0);
-    EXPECT_LE(over, 3000);
+    EXPECT_GE(over - start, 1000 * TReceiveBudget::PacketBurst / TReceiveBudget::PacketsPerSecond);
+    EXPECT_LE(over - start, 3000);
+}
+
+// However long a connection was quiet, it may then send one burst at once and not one more.
+TEST(ReceiveBudget, LongQuietTimeEarnsExactlyOneBurst) {
+    struct Case {
+        const char* What;
+        std::int64_t Packets;
+        std::int64_t WireBytes;  // each
+        bool Passes;
+    };
+    const auto packets = static_cast<std::int64_t>(TReceiveBudget::PacketBurst);
+    const auto bytes = static_cast<std::int64_t>(TReceiveBudget::ByteBurst);
+    for (const Case& c :
+         {Case{"packets, one fewer", packets - 1, 2, true},
+          Case{"packets, the burst", packets, 2, true},
+          Case{"packets, one more", packets + 1, 2, false},
+          Case{"bytes, one fewer", 1, bytes - 1, true}, Case{"bytes, the burst", 1, bytes, true},
+          Case{"bytes, one more", 1, bytes + 1, false}}) {
+        SCOPED_TRACE(c.What);
+        TReceiveBudget quiet;
+        quiet.LastMs = 0;
+        const std::int64_t hour = 3600 * 1000;
+        bool kept = true;
+        for (std::int64_t i = 0; i < c.Packets; ++i)
+            kept = quiet.Take(hour, static_cast<std::size_t>(c.WireBytes)) && kept;
+        EXPECT_EQ(kept, c.Passes);
+    }
 }
 
 TEST_F(AdapterTest, ConnectionsBeyondTheCapAreClosedAtOnceWithoutAJoin) {
@@ -414,14 +451,18 @@ TEST_F(AdapterTest, ConnectionsBeyondTheCapAreClosedAtOnceWithoutAJoin) {
     ASSERT_TRUE(PumpUntil([&] { return later[0]->Received == Framed({0, 4}); }));
 }
 
-// Sends to one connection, without letting the loop flush, until its unsent output is Target.
-void FillOutput(TTcpAdapter& server, TCustomWinSocket& c, std::int64_t target) {
+// Sends to one connection, without letting the loop flush, until its unsent output is Target;
+// whether it is exactly that (it cannot be when it was one byte short to begin with).
+bool FillOutput(TTcpAdapter& server, TCustomWinSocket& c, std::int64_t target) {
     Bytes chunk(TTcpAdapter::MaxPayload, 3);
-    while (c.bytesToWrite() + 2 < target) {
-        const auto n =
-            std::min<std::int64_t>(TTcpAdapter::MaxPayload, target - c.bytesToWrite() - 2);
-        server.Send(chunk.data(), static_cast<std::int32_t>(n), &c);
+    const std::int64_t largest = TTcpAdapter::MaxPayload + 2;
+    for (std::int64_t left = target - c.bytesToWrite(); left >= 2;
+         left = target - c.bytesToWrite()) {
+        std::int64_t framed = std::min(largest, left);
+        if (left - framed == 1) --framed;  // a packet takes 2 bytes at least: leave 2, not 1
+        server.Send(chunk.data(), static_cast<std::int32_t>(framed - 2), &c);
     }
+    return c.bytesToWrite() == target;
 }
 
 // A receiver whose output the host cannot hand to the kernel: a plain socket that never reads,
@@ -550,6 +591,144 @@ TEST_F(AdapterTest, UnsentOutputOfAllConnectionsTogetherIsBounded) {
     EXPECT_EQ(Rec.Left[0], slow[2]);
     EXPECT_EQ(Server.GetClientCount(), 5);
     for (int fd : fds) ::close(fd);
+}
+
+// The exact bounds, with the loop not running between filling the receivers and the packet, so
+// that each one's unsent output is exactly what the case set: relays are handed straight to the
+// adapter as from a read, and the host's own sends are made by the test.
+
+TEST_F(AdapterTest, RelayIsWrittenWhileItFitsTheRoomLeftToTheByte) {
+    const Bytes packet(1000, 0);
+    const auto framed = static_cast<std::int64_t>(packet.size()) + 2;
+    const std::int64_t room = TTcpAdapter::MaxPendingOutput - TConnectionLimits::RelayReserve;
+    const std::int64_t totalRoom =
+        TTcpAdapter::MaxTotalPendingOutput - TConnectionLimits::TotalRelayReserve;
+    const std::int64_t part = totalRoom / 5;  // well within one receiver's room
+    struct Case {
+        const char* What;
+        int Off;                         // bytes beyond the bound
+        std::vector<std::int64_t> Held;  // unsent output of each, in list order; the last sends
+        std::vector<bool> Gets;
+    };
+    std::vector<Case> cases;
+    for (int d : {-1, 0, 1}) {
+        cases.push_back({"one receiver's room", d, {room - framed + d, 0}, {d <= 0, true}});
+        // The total leaves room for two relays: the first two receivers take it, in list order.
+        cases.push_back({"the room of all together",
+                         d,
+                         {part, part, part, part, totalRoom - 2 * framed + d - 4 * part},
+                         {true, d <= 0, false, false, false}});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.What) + ", off by " + std::to_string(c.Off));
+        const auto n = static_cast<int>(c.Held.size());
+        auto peers = Join(n);
+        TCustomWinSocket* sender = Server.GetClient(n - 1);
+        Server.SetSeated(sender, true);
+        for (int i = 0; i < n; ++i)
+            ASSERT_TRUE(FillOutput(Server, *Server.GetClient(i), c.Held[i]));
+        Server.DeliverPacket(packet.data(), static_cast<std::int32_t>(packet.size()), sender);
+        for (int i = 0; i < n; ++i)
+            EXPECT_EQ(Server.GetClient(i)->bytesToWrite(), c.Held[i] + (c.Gets[i] ? framed : 0))
+                << "receiver " << i;
+        EXPECT_EQ(Rec.Packets.size(), 1u);
+        EXPECT_TRUE(Rec.Left.empty());
+        Restart();
+    }
+}
+
+TEST_F(AdapterTest, HostsOwnSendDropsOnlyPastTheBoundAndThenTheOneHoldingMost) {
+    const Bytes frame(1000, 1);
+    const auto framed = static_cast<std::int64_t>(frame.size()) + 2;
+    const std::int64_t bound = TTcpAdapter::MaxPendingOutput;
+    const std::int64_t q = bound / 16;
+    ASSERT_EQ(TTcpAdapter::MaxTotalPendingOutput, 64 * q);  // the shares below fill it
+    struct Case {
+        const char* What;
+        int Off;
+        std::vector<std::int64_t> Held;  // unsent output of each after the send, in list order
+        int Dropped;                     // -1: no one
+    };
+    std::vector<Case> cases;
+    for (int d : {-1, 0, 1}) {
+        cases.push_back({"one receiver", d, {bound + d, framed}, d > 0 ? 0 : -1});
+        // Each within its own bound; the second holds most, the first is one holding least.
+        cases.push_back(
+            {"all together", d, {12 * q, 15 * q, 12 * q, 12 * q, 13 * q + d}, d > 0 ? 1 : -1});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.What) + ", off by " + std::to_string(c.Off));
+        const auto n = static_cast<int>(c.Held.size());
+        auto peers = Join(n);
+        std::vector<TCustomWinSocket*> sockets;
+        for (int i = 0; i < n; ++i) {
+            sockets.push_back(Server.GetClient(i));
+            ASSERT_TRUE(FillOutput(Server, *sockets[i], c.Held[i] - framed));
+        }
+        ASSERT_TRUE(Rec.Left.empty());
+        Server.Send(frame.data(), static_cast<std::int32_t>(frame.size()), nullptr);
+        if (c.Dropped < 0) {
+            EXPECT_TRUE(Rec.Left.empty());
+            for (int i = 0; i < n; ++i) EXPECT_EQ(sockets[i]->bytesToWrite(), c.Held[i]) << i;
+        } else {
+            EXPECT_EQ(Rec.Left, std::vector<TCustomWinSocket*>{sockets[c.Dropped]});
+        }
+        Restart();
+    }
+}
+
+TEST_F(AdapterTest, OneOverItsOwnBoundGoesAloneThoughTheTotalIsOverToo) {
+    const Bytes frame(1000, 1);
+    const auto framed = static_cast<std::int64_t>(frame.size()) + 2;
+    const std::int64_t bound = TTcpAdapter::MaxPendingOutput;
+    auto peers = Join(4);
+    TCustomWinSocket* most = Server.GetClient(0);
+    TCustomWinSocket* over = Server.GetClient(1);
+    ASSERT_TRUE(FillOutput(Server, *Server.GetClient(2), bound * 7 / 8));
+    ASSERT_TRUE(FillOutput(Server, *Server.GetClient(3), bound * 7 / 8));
+    ASSERT_TRUE(FillOutput(Server, *over, bound + 1 - framed));
+    // No send of the adapter leaves anyone beyond its own bound; written straight to the socket,
+    // so that the one holding most is not the one the next send puts over its bound.
+    const QByteArray beyond(static_cast<qsizetype>(bound * 5 / 4), '\0');
+    ASSERT_EQ(most->write(beyond), beyond.size());
+    ASSERT_TRUE(Rec.Left.empty());
+    std::int64_t total = framed;
+    for (int i = 0; i < 4; ++i) total += Server.GetClient(i)->bytesToWrite();
+    ASSERT_GT(total, TTcpAdapter::MaxTotalPendingOutput);
+    Server.Send(frame.data(), static_cast<std::int32_t>(frame.size()), over);
+    EXPECT_EQ(Rec.Left, std::vector<TCustomWinSocket*>{over});
+    EXPECT_EQ(Server.GetClientCount(), 3);
+}
+
+TEST_F(AdapterTest, SeatsPacketIsRelayedUpToTheLargestThatCanBeFramedAgain) {
+    struct Case {
+        std::int32_t Size;
+        bool Relayed;
+    };
+    for (const Case& c :
+         {Case{TTcpAdapter::MaxPayload - 1, true}, Case{TTcpAdapter::MaxPayload, true},
+          Case{TTcpAdapter::MaxPayload + 1, false}}) {
+        SCOPED_TRACE(c.Size);
+        auto peers = Join(2);
+        Server.SetSeated(nullptr, true);
+        TCustomWinSocket* sender = Server.GetClient(0);
+        TCustomWinSocket* other = Server.GetClient(1);
+        const Bytes packet(static_cast<std::size_t>(c.Size), 0);
+        Server.DeliverPacket(packet.data(), c.Size, sender);
+        if (c.Relayed) {
+            EXPECT_EQ(Rec.Packets, std::vector<Bytes>{packet});
+            EXPECT_TRUE(Rec.Left.empty());
+            for (auto& p : peers) {
+                ASSERT_TRUE(PumpUntil([&] { return !p->Packets.empty(); }));
+                EXPECT_EQ(p->Packets, std::vector<Bytes>{packet});
+            }
+        } else {
+            EXPECT_TRUE(Rec.Packets.empty());
+            EXPECT_EQ(Rec.Left, std::vector<TCustomWinSocket*>{sender});
+            EXPECT_EQ(other->bytesToWrite(), 0);
+        }
+        Restart();
+    }
 }
 
 // Client mode against a server adapter of its own.
