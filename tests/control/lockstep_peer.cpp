@@ -10,10 +10,10 @@
 // ("error TEXT (step STEP) at FRAME"). A joiner given DESYNC_AT nudges one of its units before that
 // frame, so its state differs from the host's from there on. After an error a peer ends 100 ms
 // later, or with VX_PEER_STAY_AFTER_ERROR set once its connection to the host has ended.
-// While it runs, PROGDIR/lobby.txt holds the lobby's Messages as they stand, replaced whole on
-// every change, so that a test can wait for a line, and PROGDIR/lobby_visible.txt says "visible"
-// or "hidden" the same way. With VX_PEER_START_FILE set, the host also waits for that file to
-// exist before it starts, so that a test can do something in between.
+// While it runs, PROGDIR/lobby.txt holds the lobby as it stands: "visible" or "hidden", then its
+// Messages line by line, replaced whole on every change, so that a test can wait for a line and
+// read the visibility that came with it. With VX_PEER_START_FILE set, the host also waits for that
+// file to exist before it starts, so that a test can do something in between.
 
 #include <QApplication>
 #include <QMessageBox>
@@ -56,31 +56,22 @@ void WriteResult() {
     if (!Error.empty()) out << "error " << Error << " at " << ErrorFrame << "\n";
 }
 
-// Rewrites lobby.txt when the lobby's Messages have changed; renamed into place, so a reader
-// never sees half of it.
-void WriteLobbyMessages() {
-    static QString written;
-    if (!lobbyform || lobbyform->Messages->toPlainText() == written) return;
-    written = lobbyform->Messages->toPlainText();
+// Rewrites lobby.txt when the lobby's visibility or Messages have changed. Both go into one file,
+// renamed into place, so a reader never sees half of it, nor lines with a visibility of another
+// moment.
+void WriteLobbyState() {
+    static std::string written;
+    if (!lobbyform) return;
+    const std::string state = std::string(lobbyform->isVisible() ? "visible" : "hidden") + "\n" +
+                              lobbyform->Messages->toPlainText().toStdString() + "\n";
+    if (state == written) return;
+    written = state;
     const std::string part = ProgDir + "lobby.txt.part";
     {
         std::ofstream out(part, std::ios::binary);
-        out << written.toStdString() << "\n";
+        out << state;
     }
     std::filesystem::rename(part, ProgDir + "lobby.txt");
-}
-
-void WriteLobbyVisibility() {
-    static std::string written;
-    const std::string state = lobbyform && lobbyform->isVisible() ? "visible" : "hidden";
-    if (state == written) return;
-    written = state;
-    const std::string part = ProgDir + "lobby_visible.txt.part";
-    {
-        std::ofstream out(part, std::ios::binary);
-        out << state << "\n";
-    }
-    std::filesystem::rename(part, ProgDir + "lobby_visible.txt");
 }
 
 class TPeerController : public TTcpController {
@@ -201,10 +192,7 @@ int main(int argc, char** argv) {
     orders.start(host ? 70 : 45);
 
     QTimer lobbyMessages;
-    QObject::connect(&lobbyMessages, &QTimer::timeout, [] {
-        WriteLobbyMessages();
-        WriteLobbyVisibility();
-    });
+    QObject::connect(&lobbyMessages, &QTimer::timeout, [] { WriteLobbyState(); });
     lobbyMessages.start(20);
 
     QTimer startWhenReady;

@@ -9,6 +9,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -23,6 +24,7 @@
 #include "foundation/data_folders.h"
 #include "foundation/eventlog.h"
 #include "foundation/translation.h"
+#include "hostile_host.h"
 #include "net_test_support.h"
 #include "platform/app/application.h"
 #include "tests/support/temp_dir.h"
@@ -36,7 +38,7 @@ namespace fs = std::filesystem;
 struct Shell {
     std::vector<std::string> Messages;
     int Lobbies = 0, Hidden = 0, Shown = 0, Windows = 0, Closed = 0, Interval = 50;
-    bool StartEnabled = false, WindowOpen = false;
+    bool StartEnabled = false, WindowOpen = false, LobbyVisible = false;
     std::string MapName = "Kleinmond";
 };
 Shell* TheShell = nullptr;
@@ -54,10 +56,19 @@ void InstallTestHooks() {
         ++TheShell->Closed;
     };
     ShellHooks.SetFrameInterval = [](int ms) { TheShell->Interval = ms; };
-    ShellHooks.CreateLobby = [] { ++TheShell->Lobbies; };
+    ShellHooks.CreateLobby = [] {
+        ++TheShell->Lobbies;
+        TheShell->LobbyVisible = true;
+    };
     ShellHooks.SetLobbyStartEnabled = [](bool on) { TheShell->StartEnabled = on; };
-    ShellHooks.HideLobby = [] { ++TheShell->Hidden; };
-    ShellHooks.ShowLobby = [] { ++TheShell->Shown; };
+    ShellHooks.HideLobby = [] {
+        ++TheShell->Hidden;
+        TheShell->LobbyVisible = false;
+    };
+    ShellHooks.ShowLobby = [] {
+        ++TheShell->Shown;
+        TheShell->LobbyVisible = true;
+    };
     ShellHooks.AddLobbyMessage = [](const std::string& s) { TheShell->Messages.push_back(s); };
     ShellHooks.LobbyMapName = [] { return TheShell->MapName; };
 }
@@ -494,6 +505,41 @@ protected:
         }
         return b;
     }
+    static TFrameData FrameOf(std::size_t commands, std::int32_t checksum) {
+        TFrameData f;
+        f.Checksum = checksum;
+        f.Count = static_cast<std::uint8_t>(commands);
+        f.Commands.resize(commands);
+        return f;
+    }
+    // Frames that together hold exactly `bytes` as the queue counts them: whole frames of 255
+    // commands, and the last few smaller to make up the rest.
+    static std::vector<TFrameData> FramesHolding(std::size_t bytes, std::int32_t checksum) {
+        const std::size_t empty = TTcpController::QueuedFrameBytes(FrameOf(0, 0));
+        const std::size_t perCommand = TTcpController::QueuedFrameBytes(FrameOf(1, 0)) - empty;
+        const std::size_t full = TTcpController::QueuedFrameBytes(FrameOf(255, 0));
+        std::vector<TFrameData> frames;
+        for (std::size_t n = (bytes + full - 1) / full; n < bytes / full + perCommand + 2; ++n) {
+            if (bytes < n * empty || (bytes - n * empty) % perCommand != 0) continue;
+            std::size_t commands = (bytes - n * empty) / perCommand;
+            if (commands > 255 * n) continue;
+            for (std::size_t i = 0; i < n; ++i) {
+                const std::size_t here = std::min<std::size_t>(255, commands);
+                frames.push_back(FrameOf(here, checksum));
+                commands -= here;
+            }
+            break;
+        }
+        std::size_t held = 0;
+        for (const TFrameData& f : frames) held += TTcpController::QueuedFrameBytes(f);
+        EXPECT_EQ(held, bytes) << "no frames hold exactly this";
+        return frames;
+    }
+    void StartAnew(std::uint32_t seed) {
+        const int windows = S.Windows;
+        HostSends(StartRecord("Kleinmond", 2, 2, seed));
+        ASSERT_TRUE(PumpUntil([&] { return S.Windows == windows + 1; }));
+    }
 
     QTcpServer Server;
     QTcpSocket* Conn = nullptr;
@@ -650,6 +696,59 @@ TEST_F(JoinerTest, QueuedFramesAreBoundedByWhatTheyHold) {
     }
 }
 
+TEST_F(JoinerTest, FrameThatFillsTheQueueToItsBoundIsKept) {
+    struct Case {
+        std::ptrdiff_t past;  // what the queue would hold beyond its bound with the last frame
+        bool kept;
+    };
+    std::uint32_t seed = 10;
+    for (const Case c : {Case{-1, true}, Case{0, true}, Case{1, false}}) {
+        SCOPED_TRACE("past the bound by " + std::to_string(c.past));
+        StartAnew(++seed);  // each case from the empty queue of a new start
+        // No move pass runs here, so every frame carries the one checksum the state keeps.
+        const std::int32_t checksum = ::Game->Checksum();
+        const TFrameData last = FrameOf(255, checksum);
+        const auto before = FramesHolding(
+            TTcpController::MaxQueuedFrameBytes + c.past - TTcpController::QueuedFrameBytes(last),
+            checksum);
+        for (const TFrameData& f : before) Net().QueueFrame(f);
+        ASSERT_EQ(Net().FrameQueue.size(), before.size());
+        Net().QueueFrame(last);
+        if (c.kept) {
+            EXPECT_EQ(Net().FrameQueue.size(), before.size() + 1);
+            EXPECT_NO_THROW(Controller->ExecuteCommands());
+            continue;
+        }
+        EXPECT_TRUE(Net().FrameQueue.empty());
+        try {
+            Controller->ExecuteCommands();
+            ADD_FAILURE() << "the game went on";
+        } catch (const Exception& e) {
+            EXPECT_EQ(std::string(e.what()), Translate("connectioninterrupted"));
+        }
+    }
+}
+
+TEST_F(JoinerTest, FramesRunOneByOneFreeWhatTheyHeldHoweverLongTheGame) {
+    StartAnew(1);
+    Net().Recording = false;  // a replay written command by command would be nearly all the cost
+    const TFrameData full = FrameOf(255, ::Game->Checksum());
+    const std::size_t bytes = TTcpController::QueuedFrameBytes(full);
+    // A joiner as far behind as the bound allows, catching up one frame while the host sends
+    // one: it stays that far behind until its frames have held several times the bound in all.
+    const std::size_t depth = TTcpController::MaxQueuedFrameBytes / bytes;
+    for (std::size_t i = 0; i < depth; ++i) Net().QueueFrame(full);
+    ASSERT_EQ(Net().FrameQueue.size(), depth);
+    std::size_t run = 0;
+    for (std::size_t held = depth * bytes; held < 3 * TTcpController::MaxQueuedFrameBytes;
+         held += bytes) {
+        Controller->ExecuteCommands();  // no move pass: the state, and so the checksum, stand still
+        ++run;
+        Net().QueueFrame(full);
+        ASSERT_EQ(Net().FrameQueue.size(), depth) << "after " << run << " frames run";
+    }
+}
+
 TEST_F(JoinerTest, BadStartRecordsAndALaterStart) {
     Bytes bad = StartRecord("Kleinmond", 2, 2, 1);
     bad[1] = 129;  // longer than the record holds
@@ -708,6 +807,34 @@ TEST_F(JoinerTest, StartRecordWithoutASeatOfItsOwnIsRefused) {
     EXPECT_EQ(::Game->LocalPlayer, 1);
 }
 
+TEST_F(JoinerTest, FailedStartShowsTheLobbyAgainUnlessAGameWindowStaysOpen) {
+    struct Case {
+        const char* what;
+        bool inGame;
+        Bytes record;
+        bool shown;  // and with it, no game window left open
+    };
+    const Bytes unreadable{ptGameStart, 0, 0};
+    const Bytes noMap = StartRecord("Nirgendwo", 2, 2, 3);
+    // An unreadable record ends no game; one that names a missing map has ended the game before
+    // it fails.
+    for (const Case& c : {Case{"unreadable, in the lobby", false, unreadable, true},
+                          Case{"missing map, in the lobby", false, noMap, true},
+                          Case{"unreadable, during a game", true, unreadable, false},
+                          Case{"missing map, during a game", true, noMap, true}}) {
+        SCOPED_TRACE(c.what);
+        if (c.inGame) StartAnew(5);
+        ASSERT_EQ(S.LobbyVisible, !c.inGame);
+        const int shown = S.Shown, hidden = S.Hidden;
+        HostSends(c.record);
+        // Hiding the lobby opens the record's handling, which is over once this returns.
+        ASSERT_TRUE(PumpUntil([&] { return S.Hidden == hidden + 1; }));
+        EXPECT_EQ(S.Shown - shown, c.shown ? 1 : 0);
+        EXPECT_EQ(S.LobbyVisible, c.shown);
+        EXPECT_EQ(S.WindowOpen, !c.shown);
+    }
+}
+
 TEST_F(JoinerTest, StartRecordDuringAFrameWaitStartsOnceThatTickIsOver) {
     HostSends(StartRecord("Kleinmond", 2, 2, 1));
     ASSERT_TRUE(PumpUntil([&] { return ::Game != nullptr; }));
@@ -738,6 +865,35 @@ TEST(JoinFails, WithNobodyListening) {
         EXPECT_EQ(std::string(e.what()), Translate("joinfailed"));
     }
     DoneDataFolders();
+}
+
+// The host takes the connection and ends it at once, inside the joiner's connect wait and before
+// that wait has looked at the connection again: joining fails, and no lobby is there to be told.
+class ConnectWait : public NetFixture {};
+
+TEST_F(ConnectWait, EndBeforeTheWaitSawTheConnectionFailsTheJoinWithoutALobbyLine) {
+    hostiletest::HostileHost host;
+    ASSERT_GE(host.Listener, 0);
+    bool ended = false;
+    QTimer::singleShot(0, [&] {
+        if (!host.Accept(vxtest::LimitMs(5000))) return;
+        ::shutdown(host.Fd, SHUT_WR);
+        // Until the joiner has handled the end and closed its side too.
+        ended = PumpUntil([&] {
+            std::uint8_t b;
+            const ssize_t n = ::recv(host.Fd, &b, 1, MSG_DONTWAIT);
+            return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
+        });
+    });
+    try {
+        Controller = new TTcpController("127.0.0.1");
+        ADD_FAILURE() << "joined";
+    } catch (const Exception& e) {
+        EXPECT_EQ(std::string(e.what()), Translate("joinfailed"));
+    }
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(S.Lobbies, 0);
+    EXPECT_TRUE(S.Messages.empty()) << S.Messages.front();
 }
 
 // A joiner past the host's connection cap: the host closes it at once. The joiner either fails
@@ -771,6 +927,7 @@ TEST(JoinRefused, PastTheHostsCapTheJoinerIsTold) {
         std::printf("refused after the lobby was made\n");
     } else {
         EXPECT_EQ(failed, Translate("joinfailed"));
+        EXPECT_TRUE(shell.Messages.empty());
         std::printf("refused while joining\n");
     }
     EXPECT_EQ(host.GetClientCount(), static_cast<std::int32_t>(TTcpAdapter::MaxClients));

@@ -101,12 +101,23 @@ inline fs::path ReplayOf(const Peer& p) {
     return p.Dir / "UserFiles" / "Replays" / "Latest.vxr";
 }
 
-// The lines of the peer's lobby Messages as it last wrote them (lobby.txt).
-inline std::vector<std::string> LobbyLines(const Peer& p) {
+// The peer's lobby as it last wrote it (lobby.txt): whether it was visible, and the lines of its
+// Messages at that same moment. Before the lobby exists: hidden, no lines.
+struct Lobby {
+    bool Visible = false;
+    std::vector<std::string> Lines;
+};
+inline Lobby LobbyOf(const Peer& p) {
     std::ifstream in(p.Dir / "lobby.txt");
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
+    Lobby lobby;
+    std::string line;
+    if (!std::getline(in, line)) return lobby;
+    lobby.Visible = line == "visible";
+    while (std::getline(in, line)) lobby.Lines.push_back(line);
+    return lobby;
+}
+inline std::vector<std::string> LobbyLines(const Peer& p) {
+    return LobbyOf(p).Lines;
 }
 // Until the peer's lobby shows a line equal to Text, or the limit passes.
 inline bool AwaitLobbyLine(const Peer& p, const std::string& text, Clock::time_point end) {

@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -35,14 +37,27 @@ std::string ReadText(const fs::path& file) {
     return s.str();
 }
 
-// Until the peer reports its lobby "visible" or "hidden" (lobby_visible.txt).
-bool AwaitLobbyState(const Peer& p, const std::string& state) {
+// Until the peer's lobby, as it wrote it at one moment, satisfies Ready: that lobby, or none once
+// the limit has passed.
+std::optional<Lobby> AwaitLobby(const Peer& p, const std::function<bool(const Lobby&)>& ready) {
     const auto end = Clock::now() + kLimit;
-    while (ReadText(p.Dir / "lobby_visible.txt") != state + "\n") {
-        if (Clock::now() > end) return false;
+    for (;;) {
+        Lobby l = LobbyOf(p);
+        if (ready(l)) return l;
+        if (Clock::now() > end) return std::nullopt;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    return true;
+}
+bool Visible(const Lobby& l) {
+    return l.Visible;
+}
+bool Hidden(const Lobby& l) {
+    return !l.Visible;
+}
+std::function<bool(const Lobby&)> Showing(const std::string& line) {
+    return [line](const Lobby& l) {
+        return std::find(l.Lines.begin(), l.Lines.end(), line) != l.Lines.end();
+    };
 }
 
 // Until the peer's log holds the text.
@@ -110,15 +125,16 @@ TEST(StartFailure, AJoinerWithoutTheMapShowsItsLobbyAgainSaysWhyAndStartsLater) 
         }
     } reap{joiner};
     ASSERT_TRUE(host.Accept(vxtest::LimitMs(60000)));
-    ASSERT_TRUE(AwaitLobbyState(joiner, "visible"));
+    ASSERT_TRUE(AwaitLobby(joiner, Visible));
 
-    // A map that only the host has: the game cannot start, and the joiner is told why.
+    // A map that only the host has: the game cannot start, and the joiner is told why. The lobby
+    // is read as it was when the reason appeared: shown again by then.
     ASSERT_TRUE(host.Write(Framed(StartRecord("Zwillinge", 2, 2, 4242))));
-    ASSERT_TRUE(AwaitLobbyLine(joiner, OpenFailure(joiner, "Zwillinge"), Clock::now() + kLimit))
-        << Shown(joiner);
-    EXPECT_EQ(LobbyLines(joiner), (std::vector<std::string>{"Messages", "Packet-Error",
-                                                            OpenFailure(joiner, "Zwillinge")}));
-    EXPECT_TRUE(AwaitLobbyState(joiner, "visible"));
+    const auto noMap = AwaitLobby(joiner, Showing(OpenFailure(joiner, "Zwillinge")));
+    ASSERT_TRUE(noMap) << Shown(joiner);
+    EXPECT_EQ(noMap->Lines, (std::vector<std::string>{"Messages", "Packet-Error",
+                                                      OpenFailure(joiner, "Zwillinge")}));
+    EXPECT_TRUE(noMap->Visible);
     EXPECT_TRUE(StillConnected(host));
 
     // With the map in place the next start works on the same connection.
@@ -126,29 +142,29 @@ TEST(StartFailure, AJoinerWithoutTheMapShowsItsLobbyAgainSaysWhyAndStartsLater) 
                   joiner.Dir / "Data" / "Maps" / "Zwillinge.vxm");
     ASSERT_TRUE(host.Write(Framed(StartRecord("Zwillinge", 2, 2, 4243))));
     ASSERT_TRUE(host.AwaitPayload({3}, 60000)) << "no ready";
-    EXPECT_TRUE(AwaitLobbyState(joiner, "hidden"));
+    EXPECT_TRUE(AwaitLobby(joiner, Hidden));
 
     // A record too short to read, while the game's tick waits for its frame: it ends no game, so
     // the game goes on and the lobby stays hidden.
     ASSERT_TRUE(AwaitLogged(joiner, "Beginning Frame 0"));
     ASSERT_TRUE(host.Write(Framed({2, 0, 0})));
-    ASSERT_TRUE(AwaitLobbyLine(joiner, "Stream-Read-Fehler", Clock::now() + kLimit))
-        << Shown(joiner);
-    EXPECT_EQ(ReadText(joiner.Dir / "lobby_visible.txt"), "hidden\n");
+    const auto unreadable = AwaitLobby(joiner, Showing("Stream-Read-Fehler"));
+    ASSERT_TRUE(unreadable) << Shown(joiner);
+    EXPECT_FALSE(unreadable->Visible);
 
     // A start that fails while that tick waits: the game ends, and the lobby is back the same
     // way.
     ASSERT_TRUE(host.Write(Framed(StartRecord("Orionarm", 2, 2, 4244))));
-    ASSERT_TRUE(AwaitLobbyLine(joiner, OpenFailure(joiner, "Orionarm"), Clock::now() + kLimit))
-        << Shown(joiner);
-    EXPECT_TRUE(AwaitLobbyState(joiner, "visible"));
+    const auto ended = AwaitLobby(joiner, Showing(OpenFailure(joiner, "Orionarm")));
+    ASSERT_TRUE(ended) << Shown(joiner);
+    EXPECT_TRUE(ended->Visible);
     EXPECT_TRUE(StillConnected(host));
 
     // And once more a start that works; no failed start sent a ready before it.
     ASSERT_TRUE(host.Write(Framed(StartRecord("Kleinmond", 2, 2, 4245))));
     ASSERT_TRUE(host.AwaitPayload({3}, 60000)) << "no ready";
     EXPECT_EQ(Readies(host), 2);
-    EXPECT_TRUE(AwaitLobbyState(joiner, "hidden"));
+    EXPECT_TRUE(AwaitLobby(joiner, Hidden));
     EXPECT_EQ(waitpid(joiner.Pid, nullptr, WNOHANG), 0) << "the joiner has ended";
 }
 
