@@ -13,7 +13,9 @@
 // While it runs, PROGDIR/lobby.txt holds the lobby as it stands: "visible" or "hidden", then its
 // Messages line by line, replaced whole on every change, so that a test can wait for a line and
 // read the visibility that came with it. With VX_PEER_START_FILE set, the host also waits for that
-// file to exist before it starts, so that a test can do something in between.
+// file to exist before it starts, so that a test can do something in between. VX_PEER_ORDER_MS
+// sets the interval of the order timer in ms (0: no orders at all, an idle game of heartbeats
+// only); unset, the host orders every 70 ms and a joiner every 45 ms.
 
 #include <QApplication>
 #include <QMessageBox>
@@ -189,7 +191,9 @@ int main(int argc, char** argv) {
                      (host ? 0u : static_cast<unsigned>(std::hash<std::string>{}(argv[1]))));
     QTimer orders;
     QObject::connect(&orders, &QTimer::timeout, [&] { vxapp::Guarded([&] { IssueSome(gen); }); });
-    orders.start(host ? 70 : 45);
+    const char* orderMs = std::getenv("VX_PEER_ORDER_MS");
+    const int orderInterval = orderMs ? std::atoi(orderMs) : (host ? 70 : 45);
+    if (orderInterval > 0) orders.start(orderInterval);
 
     QTimer lobbyMessages;
     QObject::connect(&lobbyMessages, &QTimer::timeout, [] { WriteLobbyState(); });
