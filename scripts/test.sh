@@ -49,7 +49,11 @@ echo "=== Checksum stream of arm64 (qemu-user) and clang++ builds against x86-64
 scripts/stream-check.sh build/bin/game_stream_O2 build-stream
 
 echo "=== Build and tests with AddressSanitizer + UndefinedBehaviorSanitizer"
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+# GCC 12's sanitizer runtime takes a dynamic TLS block that happens to start 16 bytes into a page
+# for an old glibc's header, and its leak check then crashes at exit ("Tracer caught signal 11")
+# in a process that leaked nothing. Without that interceptor the blocks are still scanned, as
+# heap reachable from each thread's own TLS.
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:intercept_tls_get_addr=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   run_suite build-asan -DVANTORIX_SANITIZE=ON -DVANTORIX_BENCH=OFF
 
 echo "=== Fuzz targets, ${fuzz_seconds} s each"
