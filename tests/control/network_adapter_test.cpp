@@ -340,9 +340,7 @@ TEST_F(AdapterTest, ConnectionOverItsBudgetIsDroppedAndTheOthersKeepTheirShare) 
         peers[1]->Send({3});
         ASSERT_TRUE(PumpUntil(
             [&] { return peers[1]->Packets.size() > 0 && peers[1]->Packets.back() == Bytes{3}; }));
-        Server.Disconnect(nullptr);
-        Rec = Recorder();
-        Rec.Attach(Server);
+        Restart();
     }
 }
 
