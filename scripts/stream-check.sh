@@ -27,10 +27,15 @@ CXX=clang++ build "$work/clang" & clang=$!
 wait $arm
 wait $clang
 
-"$reference" > "$work/x86-64-gcc.txt"
-[ -s "$work/x86-64-gcc.txt" ] || { echo "empty reference stream"; exit 1; }
-qemu-aarch64 -L /usr/aarch64-linux-gnu "$work/arm64/game_stream" > "$work/arm64-gcc.txt"
-"$work/clang/game_stream" > "$work/x86-64-clang.txt"
+# The programs write their event log into the folder they run in: the work folder, not the tree.
+reference=$(realpath "$reference")
+(
+  cd "$work"
+  "$reference" > x86-64-gcc.txt
+  [ -s x86-64-gcc.txt ] || { echo "empty reference stream"; exit 1; }
+  qemu-aarch64 -L /usr/aarch64-linux-gnu arm64/game_stream > arm64-gcc.txt
+  clang/game_stream > x86-64-clang.txt
+)
 
 status=0
 for other in arm64-gcc x86-64-clang; do

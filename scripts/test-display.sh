@@ -3,21 +3,23 @@
 # connects during that reset fails with "could not connect to display".
 start_test_display() {
   if [ -n "${VANTORIX_KEEP_DISPLAY:-}" ] && [ -n "${DISPLAY:-}" ]; then return; fi
-  local n
-  for n in $(seq 99 140); do
-    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
-    Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp -noreset > /tmp/vantorix-xvfb-$n.log 2>&1 &
-    TEST_DISPLAY_PID=$!
-    local i
-    for i in $(seq 1 100); do
-      [ -e "/tmp/.X11-unix/X$n" ] && { export DISPLAY=":$n"; return; }
-      kill -0 "$TEST_DISPLAY_PID" 2>/dev/null || break
-      sleep 0.1
-    done
-    kill "$TEST_DISPLAY_PID" 2>/dev/null || true
-  done
-  echo "could not start Xvfb" >&2
-  return 1
+  # The server picks a free display number itself and writes it once it accepts clients, so no
+  # number that other work on this machine may hold is guessed. The read ends when the number
+  # comes or the server has ended.
+  local fifo display
+  fifo=$(mktemp -u /tmp/vantorix-xvfb-XXXXXX)
+  mkfifo "$fifo"
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$fifo" \
+    > "$fifo.log" 2>&1 &
+  TEST_DISPLAY_PID=$!
+  read -r display <"$fifo" || true
+  rm -f "$fifo"
+  if [ -z "$display" ]; then
+    echo "could not start Xvfb" >&2
+    cat "$fifo.log" >&2
+    return 1
+  fi
+  export DISPLAY=":$display"
 }
 
 stop_test_display() {

@@ -11,6 +11,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
+const std::string kMapExtension = ".vxm";
+
 char LowerAscii(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
@@ -28,7 +30,9 @@ bool EndsWithIgnoringCase(const std::string& s, const std::string& lowerSuffix) 
 }  // namespace
 
 std::string MapEntryName(const std::string& fileName) {
-    return fileName.substr(0, fileName.find('.'));
+    return EndsWithIgnoringCase(fileName, kMapExtension)
+               ? fileName.substr(0, fileName.size() - kMapExtension.size())
+               : fileName;
 }
 
 std::vector<std::string> FolderMapEntries(const fs::path& folder) {
@@ -41,7 +45,7 @@ std::vector<std::string> FolderMapEntries(const fs::path& folder) {
         const std::string name = it->path().filename().string();
         std::error_code kindError;
         // A link counts as what it points to; a dangling one is no file.
-        if (EndsWithIgnoringCase(name, ".vxm") && fs::is_regular_file(it->path(), kindError))
+        if (EndsWithIgnoringCase(name, kMapExtension) && fs::is_regular_file(it->path(), kindError))
             files.push_back(name);
     }
     // Case-insensitive order first; names that differ only in case keep a fixed order.

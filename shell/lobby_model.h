@@ -6,7 +6,8 @@
 
 namespace lobby {
 
-// The entry a map file is listed under: its name up to the first ".", so "a.b.vxm" gives "a".
+// The entry a map file is listed under: its name without the extension ".vxm" (in any case), so
+// "a.b.vxm" gives "a.b", the name under which the game loads that file again.
 std::string MapEntryName(const std::string& fileName);
 
 // The entries of one folder's "Maps" subfolder (found regardless of letter case): every plain

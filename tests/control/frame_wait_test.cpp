@@ -7,6 +7,7 @@
 #include <QEventLoop>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -163,15 +164,22 @@ protected:
         gltest::PinDriverLibraries();
         FoundationShutdown();
     }
-    // Runs the application's event loop, as the program's main loop does, until done or ms (of
-    // a plain build; longer in a slower one).
-    static bool RunUntil(const std::function<bool()>& done, int ms = 10000) {
+    // Runs the application's event loop, as the program's main loop does, until done, or until
+    // ms (of a plain build; longer in a slower one) have passed without progress: a change of
+    // what progress returns.
+    static bool RunUntil(const std::function<bool()>& done, int ms = 10000,
+                         const std::function<std::int64_t()>& progress = {}) {
         QEventLoop loop;
         QTimer poll;
         bool met = false;
-        const std::int64_t end = RealMs() + vxtest::LimitMs(ms);
+        std::int64_t last = progress ? progress() : 0;
+        std::int64_t end = RealMs() + vxtest::LimitMs(ms);
         QObject::connect(&poll, &QTimer::timeout, [&] {
             if (done()) met = true;
+            if (progress && progress() != last) {
+                last = progress();
+                end = RealMs() + vxtest::LimitMs(ms);
+            }
             if (met || RealMs() > end) loop.quit();
         });
         poll.start(5);
@@ -188,9 +196,9 @@ protected:
 
 TEST_F(FrameWait, EndsWithItsGameWindowOrANewerStartAndNothingOfItReachesTheNextGame) {
     // The steps run from a timer of the event loop, since the joiner's wait runs that loop
-    // inside its tick.
-    TForm1* first = nullptr;
-    TForm1* second = nullptr;
+    // inside its tick. A closed window is freed later, and its block may come back as the next
+    // game's window: only a guarded pointer still tells the two apart.
+    QPointer<TForm1> first, second;
     std::int32_t stuckAt = -1;
     int step = 0, leaps = 0, leapt = -1;
     std::int64_t since = 0;
@@ -222,6 +230,10 @@ TEST_F(FrameWait, EndsWithItsGameWindowOrANewerStartAndNothingOfItReachesTheNext
                 case 1:  // the joiner waits; its player closes the frozen window
                     if (now - since < 300) return false;
                     EXPECT_LE(::Game->FrameCount, stuckAt + 1);
+                    if (!first) {
+                        ADD_FAILURE() << "the first game's window went by itself";
+                        return true;
+                    }
                     first->close();
                     since = now;
                     step = 2;
@@ -256,7 +268,8 @@ TEST_F(FrameWait, EndsWithItsGameWindowOrANewerStartAndNothingOfItReachesTheNext
                     return Form1 && Form1 != second && ::Game && ::Game->FrameCount >= 30;
             }
         },
-        30000);  // three starts, each with a new game window, and some 70 frames
+        // A start with its window and textures, or one frame, on a loaded machine.
+        20000, [&] { return std::int64_t{step} * 1000000 + (::Game ? ::Game->FrameCount + 1 : 0); });
     EXPECT_TRUE(done) << "stopped in step " << step;
     EXPECT_EQ(leaps, 3);
     EXPECT_TRUE(Boxes.empty()) << Boxes.front();

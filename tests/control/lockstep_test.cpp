@@ -79,7 +79,7 @@ protected:
     Peer Host(int joiners, int frames, const std::string& map = "Kleinmond") {
         Map = map;
         Peer p;
-        p.Dir = MakeProgDir(Tmp.path(), "host", Map);
+        p.Dir = ProgDir("host");
         p.Pid = Spawn(
             {VX_PEER_EXE, p.Dir.string(), "host", std::to_string(joiners), std::to_string(frames)});
         EXPECT_GT(p.Pid, 0);
@@ -87,7 +87,7 @@ protected:
     }
     Peer Joiner(const std::string& name, int frames, int desyncAt = -1) {
         Peer p;
-        p.Dir = MakeProgDir(Tmp.path(), name, Map);
+        p.Dir = ProgDir(name);
         std::vector<std::string> args{VX_PEER_EXE, p.Dir.string(), "join", "127.0.0.1",
                                       std::to_string(frames)};
         if (desyncAt >= 0) args.push_back(std::to_string(desyncAt));
@@ -96,8 +96,19 @@ protected:
         EXPECT_GT(p.Pid, 0);
         return p;
     }
+    // A program folder whose one map is Map: in its data folder, or, when UserMap is set, only in
+    // its user folder under that file name.
+    fs::path ProgDir(const std::string& name) {
+        if (UserMap.empty()) return MakeProgDir(Tmp.path(), name, Map);
+        const fs::path dir = MakeProgDir(Tmp.path(), name, "");
+        fs::create_directories(dir / "UserFiles" / "Maps");
+        fs::copy_file(fs::path(VX_DATA_DIR) / "Maps" / (Map + ".vxm"),
+                      dir / "UserFiles" / "Maps" / UserMap);
+        return dir;
+    }
     vxtest::TempDir Tmp;
     std::string Map;
+    std::string UserMap;
 };
 
 TEST_F(Lockstep, HostAndTwoJoinersAgreeFrameByFrame) {
@@ -123,6 +134,26 @@ TEST_F(Lockstep, HostAndTwoJoinersAgreeFrameByFrame) {
         std::printf("player %d: %d commands, lag %.2f frames on average, %d at most\n", player,
                     s.CommandsByPlayer[player], lag, s.MaxLagByPlayer[player]);
     }
+}
+
+// The map name that the start record and the replay's start file carry, from the start file.
+std::string RecordedMapName(const Peer& p) {
+    fs::path start = ReplayOf(p);
+    const Bytes b = ReadAll(start.replace_extension(".vxs"));
+    if (b.size() < 81 || b.size() < 81u + b[80]) return "(no start file)";
+    return std::string(b.begin() + 81, b.begin() + 81 + b[80]);
+}
+
+TEST_F(Lockstep, AMapWhoseFileNameHoldsADotIsListedAndPlayedUnderThatName) {
+    UserMap = "Eins.Teil.vxm";  // only there, so the host's Start takes it from its list
+    Peer host = Host(1, 40);
+    Peer a = Joiner("a", 40);
+    WaitAll({&a, &host}, GameSeconds(40));
+    for (Peer* p : {&host, &a}) {
+        EXPECT_EQ(p->Result["frames"], "40") << p->Dir << " " << p->Result["error"];
+        EXPECT_EQ(RecordedMapName(*p), "Eins.Teil") << p->Dir;
+    }
+    EXPECT_EQ(a.Result["checksum"], host.Result["checksum"]);
 }
 
 TEST_F(Lockstep, DifferingJoinerStopsAtTheFirstDifferingFrame) {

@@ -10,10 +10,12 @@ namespace {
 
 using Entries = std::vector<std::string>;
 
-TEST(LobbyModelTest, EntryNameIsThePartBeforeTheFirstDot) {
+TEST(LobbyModelTest, EntryNameIsTheFileNameWithoutItsExtension) {
+    // The game loads "<entry>.vxm" again, so only the extension may go.
     EXPECT_EQ(lobby::MapEntryName("Orionarm.vxm"), "Orionarm");
-    EXPECT_EQ(lobby::MapEntryName("a.b.vxm"), "a");
-    EXPECT_EQ(lobby::MapEntryName(".hidden.vxm"), "");
+    EXPECT_EQ(lobby::MapEntryName("Eins.Teil.vxm"), "Eins.Teil");
+    EXPECT_EQ(lobby::MapEntryName("A.VXM"), "A");
+    EXPECT_EQ(lobby::MapEntryName(".hidden.vxm"), ".hidden");
 }
 
 TEST(LobbyModelTest, PlainVxmFilesOfAnyCaseSortedIgnoringCase) {
@@ -24,8 +26,8 @@ TEST(LobbyModelTest, PlainVxmFilesOfAnyCaseSortedIgnoringCase) {
     tmp.mkdir("Maps/folder.vxm");
     std::filesystem::create_symlink("missing.vxm", tmp.path() / "Maps" / "dangling.vxm");
     std::filesystem::create_symlink("b.vxm", tmp.path() / "Maps" / "linked.vxm");
-    // ".secret" sorts first and, named by the part before its first ".", lists as "".
-    EXPECT_EQ(lobby::FolderMapEntries(tmp.path()), (Entries{"", "a", "A", "b", "c", "linked"}));
+    EXPECT_EQ(lobby::FolderMapEntries(tmp.path()),
+              (Entries{".secret", "a.b", "A", "b", "c", "linked"}));
 }
 
 TEST(LobbyModelTest, MapsFolderIsFoundRegardlessOfCase) {

@@ -92,7 +92,7 @@ own_display() {
     mkfifo "$fifo"
     Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$fifo" >/dev/null 2>&1 &
     pids+=("$!")
-    read -r -t 20 display <"$fifo" || true
+    read -r display <"$fifo" || true  # the number, or nothing once the server has ended
     rm -f "$fifo"
     [ -n "$display" ] || fail "no X server of its own"
     export DISPLAY=":$display"
