@@ -86,14 +86,9 @@ protected:
         return p;
     }
 
-    // Until the host has run Frames frames, within a limit of the frames at a quarter pace.
+    // Until the host has run Frames frames, while it gets on.
     static bool AwaitHostFrames(Watch& w, int frames) {
-        const auto end = Clock::now() + vxtest::LimitSeconds(30 + frames / 5);
-        while (Clock::now() < end) {
-            if (w.Latest(0).Frames >= frames) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return false;
+        return w.AwaitFramesOf(0, frames, vxtest::Slowdown * 30);
     }
 
     // Every peer ran the whole game without an error, and each replay and end state is the
@@ -155,9 +150,7 @@ TEST_F(SeatFlood, SlowJoinerAmongFastOnesIsTheOnlyOneThatMayBeDropped) {
     const double end = watch.NowMs();
     loaders->StopLoad();
     EXPECT_TRUE(ran);
-    const auto limit = Clock::now() + vxtest::LimitSeconds(60);
-    EXPECT_TRUE(Wait(a, limit));
-    EXPECT_TRUE(Wait(b, limit));
+    EXPECT_TRUE(WaitAll({&a, &b}, std::chrono::seconds(vxtest::Slowdown * 30)).empty());
     // The slow one may still be far behind.
     const bool slowEnded = Wait(slow, Clock::now() + std::chrono::seconds(5));
     const int loadersEnded = loaders->EndedCount();
@@ -205,7 +198,7 @@ TEST_F(SeatFlood, ReconnectLoopOfBurstsLeavesTheJoinerItsGameAndPace) {
     const double end = watch.NowMs();
     loop.Finish();
     EXPECT_TRUE(ran);
-    EXPECT_TRUE(Wait(joiner, vxtest::Slowdown * 60));
+    EXPECT_TRUE(WaitAll({&joiner}, std::chrono::seconds(vxtest::Slowdown * 30)).empty());
     EXPECT_TRUE(Wait(host, vxtest::Slowdown * 30));
     watch.Finish();
 
@@ -238,7 +231,7 @@ TEST_F(SeatFlood, NineteenStrangersAtThePacketBudgetGrowNoJoinerAndSlowNoGame) {
     const int ended = strangers->EndedCount();
     const auto sent = static_cast<double>(strangers->PacketsSent());
     EXPECT_TRUE(ran);
-    EXPECT_TRUE(Wait(joiner, vxtest::Slowdown * 60));
+    EXPECT_TRUE(WaitAll({&joiner}, std::chrono::seconds(vxtest::Slowdown * 30)).empty());
     strangers.reset();  // the host leaves once every connection has gone
     EXPECT_TRUE(Wait(host, vxtest::Slowdown * 30));
     watch.Finish();

@@ -4,6 +4,7 @@
 // replays as they grow, memory from /proc/PID/status.
 #include <fcntl.h>
 #include <poll.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -11,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 #include "peer_process.h"
 
@@ -68,18 +70,36 @@ struct Sample {
     long RssKb = 0;
 };
 
-// Samples the peers every few milliseconds on a thread of its own until stopped.
+// The resident memory of the process whose /proc folder procDir is: 0 once that process has
+// ended, even after its number has gone to another process.
+inline long ResidentKiBAt(int procDir) {
+    const int fd = procDir < 0 ? -1 : ::openat(procDir, "status", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return 0;
+    std::string text;
+    char buf[4096];
+    for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;) text.append(buf, static_cast<std::size_t>(n));
+    ::close(fd);
+    const std::size_t at = text.find("VmRSS:");
+    return at == std::string::npos ? 0 : std::atol(text.c_str() + at + 6);
+}
+
+// Samples the peers every few milliseconds on a thread of its own until stopped. Each peer's
+// memory is read through its /proc folder, opened while it is still this test's child: its
+// number is free for another process once Wait has reaped it.
 class Watch {
 public:
     explicit Watch(std::vector<const Peer*> peers) : Peers(std::move(peers)), Series(Peers.size()) {
+        for (const Peer* p : Peers)
+            ProcDirs.push_back(p->Pid > 0 ? ::open(("/proc/" + std::to_string(p->Pid)).c_str(),
+                                                   O_RDONLY | O_DIRECTORY | O_CLOEXEC)
+                                          : -1);
         Start = Clock::now();
         Thread = std::thread([this] {
             while (!Stop) {
                 const double ms =
                     std::chrono::duration<double, std::milli>(Clock::now() - Start).count();
                 for (std::size_t i = 0; i < Peers.size(); ++i) {
-                    Sample s{ms, FramesIn(ReadAll(ReplayOf(*Peers[i]))),
-                             ResidentKiB(Peers[i]->Pid)};
+                    Sample s{ms, FramesIn(ReadAll(ReplayOf(*Peers[i]))), ResidentKiBAt(ProcDirs[i])};
                     std::lock_guard<std::mutex> lock(Mutex);
                     Series[i].push_back(s);
                 }
@@ -91,6 +111,8 @@ public:
     void Finish() {
         Stop = true;
         if (Thread.joinable()) Thread.join();
+        for (int& fd : ProcDirs)
+            if (fd >= 0) ::close(std::exchange(fd, -1));
     }
     double NowMs() const {
         return std::chrono::duration<double, std::milli>(Clock::now() - Start).count();
@@ -99,22 +121,34 @@ public:
         std::lock_guard<std::mutex> lock(Mutex);
         return Series[peer].empty() ? Sample{} : Series[peer].back();
     }
-    // Until every peer has run at least Frames frames.
+    // Until every peer has run at least Frames frames, while they get on: the limit counts
+    // from the last frame of the slowest one.
     bool AwaitFrames(int frames, int seconds) {
-        const auto end = Clock::now() + std::chrono::seconds(seconds);
-        while (Clock::now() < end) {
-            bool all = true;
-            for (std::size_t i = 0; i < Peers.size(); ++i) all = all && Latest(i).Frames >= frames;
-            if (all) return true;
+        Stall stall{std::chrono::seconds(seconds)};
+        for (;;) {
+            int least = frames;
+            for (std::size_t i = 0; i < Peers.size(); ++i) least = std::min(least, Latest(i).Frames);
+            if (least >= frames) return true;
+            if (!stall.Within(least)) return false;
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
-        return false;
+    }
+    // Until peer number Peer (0 the host) has run at least Frames frames, with a limit that
+    // counts from its last frame.
+    bool AwaitFramesOf(std::size_t peer, int frames, int seconds) {
+        Stall stall{std::chrono::seconds(seconds)};
+        for (int ran; (ran = Latest(peer).Frames) < frames;) {
+            if (!stall.Within(ran)) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return true;
     }
 
     std::vector<const Peer*> Peers;
     std::vector<std::vector<Sample>> Series;  // read after Finish
 
 private:
+    std::vector<int> ProcDirs;
     Clock::time_point Start;
     std::atomic<bool> Stop{false};
     std::mutex Mutex;

@@ -97,8 +97,7 @@ protected:
         const double baseline = watch.NowMs();
         if (running && attack) attack();
         EXPECT_TRUE(running);
-        EXPECT_TRUE(Wait(joiner, vxtest::Slowdown * 90));
-        EXPECT_TRUE(Wait(host, vxtest::Slowdown * 30));
+        EXPECT_TRUE(WaitAll({&joiner, &host}, std::chrono::seconds(vxtest::Slowdown * 30)).empty());
         watch.Finish();
 
         for (Peer* p : {&host, &joiner}) {

@@ -71,14 +71,16 @@ TEST_F(JoinerLink, JoinerPausedInTheLobbyWhileTheHostStartsCatchesUpAndAgrees) {
     // As a suspended laptop or a debugger would stop it, before its start record has come.
     ASSERT_EQ(kill(joiner.Pid, SIGSTOP), 0);
     std::ofstream(go).put('\n');
-    const auto end = In(60 + kPaused / 5);
+    // The host's start with its window, then its frames: the limit counts from its last one.
+    Stall stall{vxtest::LimitSeconds(60)};
     int ran = 0;
-    while ((ran = FramesIn(ReadAll(ReplayOf(host)))) < kPaused && Clock::now() < end)
+    while ((ran = FramesIn(ReadAll(ReplayOf(host)))) < kPaused && stall.Within(ran))
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     ASSERT_EQ(kill(joiner.Pid, SIGCONT), 0);
     EXPECT_GE(ran, kPaused);
     const auto t0 = Clock::now();
-    EXPECT_TRUE(Wait(joiner, vxtest::Slowdown * (60 + frames / 20)));
+    // The joiner catches up frame by frame, its replay growing with each.
+    EXPECT_TRUE(WaitAll({&joiner}, vxtest::LimitSeconds(60)).empty());
     EXPECT_TRUE(Wait(host, vxtest::Slowdown * 30));
     std::printf("the joiner ended %.1f s after the pause\n",
                 std::chrono::duration<double>(Clock::now() - t0).count());

@@ -87,9 +87,17 @@ stop() {
     shift
     for f in "$@"; do
         [ -f "$f" ] || continue
-        pids+=("$(cat "$f")")
-        kill "-$signal" "${pids[-1]}" 2>/dev/null || true
+        local pid
+        pid=$(cat "$f")
         rm -f "$f"
+        # A daemon that has died left its number free for any other process. One caught while
+        # still starting is the namespace's ip or sh, about to become the daemon.
+        case $(cat "/proc/$pid/comm" 2>/dev/null) in
+          dbus-daemon|avahi-daemon|ip|sh) ;;
+          *) continue ;;
+        esac
+        pids+=("$pid")
+        kill "-$signal" "$pid" 2>/dev/null || true
     done
     # A killed process is gone for the network at once; its exit can lag by seconds.
     [ "$signal" = KILL ] && return 0

@@ -28,17 +28,15 @@ int FramesToRun() {
     return v ? std::atoi(v) : 300;
 }
 
-// A limit for a game of that many frames: the start with its windows, then the host's frames at
-// 50 ms with room for a busy machine, in this build's pace.
-int GameSeconds(int frames) {
-    return vxtest::Slowdown * (60 + frames / 10);
+// How long a game may go without progress: the start of its peers with their windows, on a busy
+// machine, in this build's pace.
+std::chrono::seconds StartSeconds() {
+    return std::chrono::seconds(vxtest::Slowdown * 60);
 }
 
-// Waits for every peer; kills those still running after the limit.
-void WaitAll(std::vector<Peer*> peers, int seconds) {
-    const auto end = Clock::now() + std::chrono::seconds(seconds);
-    for (Peer* p : peers)
-        if (!Wait(*p, end)) ADD_FAILURE() << p->Dir << " did not end";
+// Waits for every peer while the game gets on; fails for each one that had to be killed.
+void AwaitEnd(const std::vector<Peer*>& peers) {
+    for (const Peer* p : WaitAll(peers, StartSeconds())) ADD_FAILURE() << p->Dir << " did not end";
 }
 
 Bytes Replay(const Peer& p) {
@@ -115,7 +113,7 @@ TEST_F(Lockstep, HostAndTwoJoinersAgreeFrameByFrame) {
     const int frames = FramesToRun();
     Peer host = Host(2, frames);
     Peer a = Joiner("a", frames), b = Joiner("b", frames);
-    WaitAll({&a, &b, &host}, GameSeconds(frames));
+    AwaitEnd({&a, &b, &host});
     for (Peer* p : {&host, &a, &b}) {
         EXPECT_TRUE(WIFEXITED(p->Status) && WEXITSTATUS(p->Status) == 0) << p->Dir;
         EXPECT_EQ(p->Result["frames"], std::to_string(frames)) << p->Dir;
@@ -148,7 +146,7 @@ TEST_F(Lockstep, AMapWhoseFileNameHoldsADotIsListedAndPlayedUnderThatName) {
     UserMap = "Eins.Teil.vxm";  // only there, so the host's Start takes it from its list
     Peer host = Host(1, 40);
     Peer a = Joiner("a", 40);
-    WaitAll({&a, &host}, GameSeconds(40));
+    AwaitEnd({&a, &host});
     for (Peer* p : {&host, &a}) {
         EXPECT_EQ(p->Result["frames"], "40") << p->Dir << " " << p->Result["error"];
         EXPECT_EQ(RecordedMapName(*p), "Eins.Teil") << p->Dir;
@@ -159,7 +157,7 @@ TEST_F(Lockstep, AMapWhoseFileNameHoldsADotIsListedAndPlayedUnderThatName) {
 TEST_F(Lockstep, DifferingJoinerStopsAtTheFirstDifferingFrame) {
     Peer host = Host(1, 80);
     Peer a = Joiner("a", 80, 25);
-    WaitAll({&a, &host}, GameSeconds(80));
+    AwaitEnd({&a, &host});
     EXPECT_EQ(a.Result["error"].rfind("Game asynchron", 0), 0u) << a.Result["error"];
     EXPECT_EQ(a.Result["error"].substr(a.Result["error"].rfind(' ') + 1), "25");
     // Its replay holds the 25 frames before, as the host recorded them.
@@ -230,7 +228,7 @@ TEST_F(Lockstep, HostileJoinerChangesNothingInTheOthersGames) {
     ASSERT_GE(bad.Fd, 0);
     bad.Send({3});  // ready before any start
     Peer a = Joiner("a", frames), b = Joiner("b", frames);
-    const int me = bad.AwaitStart(GameSeconds(0) / 2);
+    const int me = bad.AwaitStart(static_cast<int>(StartSeconds().count() / 2));
     ASSERT_GE(me, 2);
     bad.Send({3});
     bad.Send({3});                       // repeated ready
@@ -257,7 +255,7 @@ TEST_F(Lockstep, HostileJoinerChangesNothingInTheOthersGames) {
     while (!closed && Clock::now() < dropBy)
         if (::poll(&p, 1, 100) > 0) closed = ::recv(bad.Fd, sink, sizeof sink, 0) <= 0;
     EXPECT_TRUE(closed);
-    WaitAll({&a, &b, &host}, GameSeconds(frames) + vxtest::Slowdown * 10);
+    AwaitEnd({&a, &b, &host});
     for (Peer* p : {&host, &a, &b}) {
         EXPECT_EQ(p->Result["frames"], std::to_string(frames)) << p->Dir;
         EXPECT_EQ(p->Result.count("error"), 0u) << p->Result["error"];

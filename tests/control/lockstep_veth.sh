@@ -51,9 +51,13 @@ until ip netns exec "$nsa" ss -ltn | grep -q ":6112 "; do
   sleep 0.1
 done
 ip netns exec "$nsb" "$peer" "$work/joiner" join 169.254.213.1 "$frames" > "$work/joiner.out" 2>&1 & pb=$!
-# The start with its windows, then the host's frames at 50 ms with room for a busy machine.
-deadline=$((SECONDS + (60 + frames / 10) * slowdown))
+# The start with its windows may take a minute on a busy machine; after that the limit counts
+# from the last time a replay grew.
+recorded() { { stat -c %s "$work"/{host,joiner}/UserFiles/Replays/Latest.vxr 2>/dev/null || true; } | paste -sd+; }
+deadline=$((SECONDS + 60 * slowdown)) last=
 while kill -0 "$pa" 2>/dev/null || kill -0 "$pb" 2>/dev/null; do
+  now=$(recorded)
+  [ "$now" = "$last" ] || { last=$now; deadline=$((SECONDS + 60 * slowdown)); }
   [ $SECONDS -lt $deadline ] || { echo "the peers did not end"; show; exit 1; }
   sleep 0.2
 done

@@ -61,6 +61,8 @@ inline pid_t Spawn(const std::vector<std::string>& args, char** env = environ) {
 // Waits for the peer to end (killing it once the limit has passed) and reads its result file.
 // False if it had to be killed.
 inline bool Wait(Peer& p, Clock::time_point end) {
+    // No process: waitpid and kill would take -1 as "any child" and "every process".
+    if (p.Pid <= 0) return false;
     bool ended = true;
     while (waitpid(p.Pid, &p.Status, WNOHANG) != p.Pid) {
         if (Clock::now() > end) {
@@ -99,6 +101,63 @@ inline Bytes ReadAll(const fs::path& f) {
 }
 inline fs::path ReplayOf(const Peer& p) {
     return p.Dir / "UserFiles" / "Replays" / "Latest.vxr";
+}
+
+// A limit on a long sequence that counts from its last progress: it passes only once Limit has
+// gone by without a change of what Within is shown.
+class Stall {
+public:
+    explicit Stall(Clock::duration limit) : Limit(limit), End(Clock::now() + limit) {}
+    bool Within(std::int64_t progress) {
+        if (progress != Last) {
+            Last = progress;
+            End = Clock::now() + Limit;
+        }
+        return Clock::now() <= End;
+    }
+
+private:
+    Clock::duration Limit;
+    Clock::time_point End;
+    std::int64_t Last = -1;
+};
+
+// True once the peer has ended; it stays to be reaped by Wait.
+inline bool Ended(const Peer& p) {
+    siginfo_t info{};
+    return p.Pid > 0 &&
+           waitid(P_PID, static_cast<id_t>(p.Pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+           info.si_pid == p.Pid;
+}
+
+// Waits for every peer to end while they get on: the limit counts from the last time a replay
+// grew or a peer ended. Those still running after it are killed; they are returned.
+inline std::vector<const Peer*> WaitAll(const std::vector<Peer*>& peers, std::chrono::seconds limit) {
+    const auto progress = [&] {
+        std::int64_t n = 0;
+        for (const Peer* p : peers) {
+            std::error_code ec;
+            const auto size = fs::file_size(ReplayOf(*p), ec);
+            n += (ec ? 0 : static_cast<std::int64_t>(size)) + (Ended(*p) ? 1 : 0);
+        }
+        return n;
+    };
+    Stall stall(limit);
+    std::vector<Peer*> left = peers;
+    std::vector<const Peer*> killed;
+    while (!left.empty()) {
+        const bool within = stall.Within(progress());
+        for (auto it = left.begin(); it != left.end();) {
+            if (!within || Ended(**it)) {
+                if (!Wait(**it, Clock::now())) killed.push_back(*it);  // reaps, or kills
+                it = left.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        if (!left.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return killed;
 }
 
 // The peer's lobby as it last wrote it (lobby.txt): whether it was visible, and the lines of its

@@ -165,7 +165,9 @@ TEST(StartFailure, AJoinerWithoutTheMapShowsItsLobbyAgainSaysWhyAndStartsLater) 
     ASSERT_TRUE(host.AwaitPayload({3}, 60000)) << "no ready";
     EXPECT_EQ(Readies(host), 2);
     EXPECT_TRUE(AwaitLobby(joiner, Hidden));
-    EXPECT_EQ(waitpid(joiner.Pid, nullptr, WNOHANG), 0) << "the joiner has ended";
+    // Looked at without reaping it, so that the guard's kill still reaches this child and not a
+    // process that took its number.
+    EXPECT_FALSE(Ended(joiner)) << "the joiner has ended";
 }
 
 }  // namespace

@@ -22,7 +22,10 @@ make_work() {  # NAME
     trap cleanup_work EXIT
 }
 cleanup_work() {
-    for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+    # Only the children not yet waited for: a number already waited for may name another process.
+    local live p
+    live=$(jobs -p)
+    for p in "${pids[@]}"; do grep -qx "$p" <<<"$live" && kill "$p" 2>/dev/null || true; done
     rm -rf "$work"
 }
 
@@ -63,7 +66,11 @@ ended() {  # PID WHAT: waits up to 10 s for the program to end; its exit code mu
     wait "$1" || fail "$2: exit code $?"
 }
 
-frames_logged() { grep -c 'Beginning Frame' "${1:-$work}/UserFiles/log.txt" 2>/dev/null || echo 0; }
+frames_logged() {  # grep -c prints 0 itself when nothing matches, and nothing without the file
+    local n
+    n=$(grep -c 'Beginning Frame' "${1:-$work}/UserFiles/log.txt" 2>/dev/null) || true
+    echo "${n:-0}"
+}
 
 # Kinds of the commands in a replay file, one a line, and the frame count on the last line.
 replay_kinds() {

@@ -84,8 +84,12 @@ echo "--- the replay plays back to its end"
 cp "$work/UserFiles/log.txt" "$out/game-log.txt"
 start "$work/UserFiles/Replays/Latest.vxr"
 game=$(window '^Move:' "$pid") || fail "no game window for the replay"
-for _ in $(seq $(((recorded / 5 + 300) * slowdown))); do
-    [ "$(frames_logged)" -gt $((recorded + 1)) ] && break
+# The limit counts from the last frame played: a start, or one frame, on a busy machine.
+looks=0 played=-1
+while [ "$looks" -lt $((300 * slowdown)) ]; do
+    now=$(frames_logged)
+    [ "$now" -gt $((recorded + 1)) ] && break
+    [ "$now" = "$played" ] && looks=$((looks + 1)) || { played=$now; looks=0; }
     kill -0 "$pid" 2>/dev/null || fail "the playback ended by itself"
     sleep 0.1
 done

@@ -56,6 +56,19 @@ protected:
         return code;
     }
 
+    // Runs Act from the program's own event loop as soon as the lobby exists, however long
+    // hosting takes to begin.
+    static void OnceTheLobbyIsThere(std::function<void()> act) {
+        auto* poll = new QTimer(qApp);
+        QObject::connect(poll, &QTimer::timeout, [poll, act = std::move(act)] {
+            if (!lobbyform) return;
+            poll->stop();
+            poll->deleteLater();
+            act();
+        });
+        poll->start(5);
+    }
+
     static Tserverform& Form(QDialog& d) {
         auto* f = dynamic_cast<Tserverform*>(&d);
         if (!f) throw std::runtime_error("not the server dialog: " + d.objectName().toStdString());
@@ -105,8 +118,7 @@ TEST_F(Entry, HostingRunsUntilTheLobbyIsClosed) {
     EXPECT_EQ(Run("", {[&](QDialog& d) {
                       Form(d).Open->click();
                       // The lobby comes once the dialog has closed and hosting has begun.
-                      QTimer::singleShot(100, [&] {
-                          ASSERT_NE(lobbyform, nullptr);
+                      OnceTheLobbyIsThere([&] {
                           lobbyShown = lobbyform->isVisible();
                           lobbyform->close();
                       });
@@ -119,7 +131,7 @@ TEST_F(Entry, AFailureWhileTheLobbyRunsGetsTheStandardBox) {
     bool shown = false;
     EXPECT_EQ(Run("", {[&](QDialog& d) {
                            Form(d).Open->click();
-                           QTimer::singleShot(100, [&] {
+                           OnceTheLobbyIsThere([] {
                                vxapp::Guarded([] { throw Exception("Lesefehler"); });
                                if (lobbyform) lobbyform->close();
                            });
