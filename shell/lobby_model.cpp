@@ -44,8 +44,10 @@ std::vector<std::string> FolderMapEntries(const fs::path& folder) {
     for (fs::directory_iterator it(folder / *maps, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
         std::error_code kindError;
-        // A link counts as what it points to; a dangling one is no file.
-        if (EndsWithIgnoringCase(name, kMapExtension) && fs::is_regular_file(it->path(), kindError))
+        // A link counts as what it points to; a dangling one is no file. A name with ".." is
+        // one the game refuses to load, so it is not offered.
+        if (EndsWithIgnoringCase(name, kMapExtension) && name.find("..") == std::string::npos &&
+            fs::is_regular_file(it->path(), kindError))
             files.push_back(name);
     }
     // Case-insensitive order first; names that differ only in case keep a fixed order.

@@ -12,7 +12,8 @@ std::string MapEntryName(const std::string& fileName);
 
 // The entries of one folder's "Maps" subfolder (found regardless of letter case): every plain
 // file whose name ends in ".vxm" in any case, hidden ones included, sorted by name ignoring
-// case. A folder without a Maps subfolder gives none.
+// case; none whose name holds "..", which the game does not load. A folder without a Maps
+// subfolder gives none.
 std::vector<std::string> FolderMapEntries(const std::filesystem::path& folder);
 
 // The map list as the lobby shows it: the data folder's entries, then the user folder's. A map

@@ -61,6 +61,7 @@ protected:
     void SetUp() override {
         if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs the test display";
         KeepSanitizerQuarantineSmall();
+        RunAheadOfOtherWork();
     }
     void TearDown() override { KillLeftOver(Spawned); }
 

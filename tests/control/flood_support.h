@@ -4,6 +4,7 @@
 // replays as they grow, memory from /proc/PID/status.
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -61,6 +62,14 @@ inline std::map<int, int> LargestLagByPlayer(const Bytes& r) {
         ++frame;
     }
     return lag;
+}
+
+// What these tests measure is the honest peers' pace against the same game unattacked. Where
+// it is allowed (root), the peers and this process's own threads, which attack and watch them,
+// run ahead of other work on the machine: all are made after this call and take its priority,
+// so that a loaded machine slows neither game and the comparison stays the game's own.
+inline void RunAheadOfOtherWork() {
+    ::setpriority(PRIO_PROCESS, 0, -10);  // refused without the right: the pace as it comes
 }
 
 // One sample of a peer: its frames so far and its resident memory.

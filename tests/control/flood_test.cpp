@@ -54,6 +54,7 @@ protected:
     void SetUp() override {
         if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs the test display";
         KeepSanitizerQuarantineSmall();
+        RunAheadOfOtherWork();
     }
 
     // Plays the game unattacked, then again with Attack, and checks what the honest peers

@@ -93,6 +93,9 @@ TEST(HostileHost, FloodOfFramesEndsTheGameAsInterruptedWithinBoundedMemory) {
     ASSERT_GE(host.Listener, 0);
     Peer joiner;
     joiner.Dir = MakeProgDir(tmp.path(), "joiner", "Kleinmond");
+    // Worked out before the game starts: once it has, the joiner waits at most its frame-wait
+    // limit for each frame, however slow the machine.
+    const std::vector<std::int32_t> sums = ChecksumsOfEmptyFrames(joiner.Dir, 4242, 4000);
     joiner.Pid = SpawnJoiner(joiner.Dir);
     ASSERT_TRUE(host.Accept(vxtest::LimitMs(20000)));
     ASSERT_TRUE(host.Write([] {
@@ -100,8 +103,7 @@ TEST(HostileHost, FloodOfFramesEndsTheGameAsInterruptedWithinBoundedMemory) {
         AppendFramed(b, StartRecord("Kleinmond", 2, 2, 4242));
         return b;
     }()));
-    ASSERT_TRUE(host.AwaitPayload({3}, 30000)) << "no ready";
-    const std::vector<std::int32_t> sums = ChecksumsOfEmptyFrames(joiner.Dir, 4242, 4000);
+    ASSERT_TRUE(host.AwaitPayload({3}, vxtest::LimitMs(30000))) << "no ready";
     const auto sum = [&](std::int32_t seq) {
         return seq < static_cast<std::int32_t>(sums.size()) ? sums[std::size_t(seq)] : 0;
     };
@@ -115,7 +117,7 @@ TEST(HostileHost, FloodOfFramesEndsTheGameAsInterruptedWithinBoundedMemory) {
         Bytes heartbeat(24, 0);
         heartbeat[3] = 2;
         std::memcpy(&heartbeat[4], &i, 4);
-        ASSERT_TRUE(host.AwaitPayload(heartbeat, 30000)) << "frame " << i << " did not run";
+        ASSERT_TRUE(host.AwaitPayload(heartbeat, vxtest::LimitMs(30000))) << "frame " << i << " did not run";
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     const long before = ResidentKiB(joiner.Pid);

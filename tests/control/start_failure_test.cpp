@@ -141,7 +141,7 @@ TEST(StartFailure, AJoinerWithoutTheMapShowsItsLobbyAgainSaysWhyAndStartsLater) 
     fs::copy_file(VX_DATA_DIR "/Maps/Zwillinge.vxm",
                   joiner.Dir / "Data" / "Maps" / "Zwillinge.vxm");
     ASSERT_TRUE(host.Write(Framed(StartRecord("Zwillinge", 2, 2, 4243))));
-    ASSERT_TRUE(host.AwaitPayload({3}, 60000)) << "no ready";
+    ASSERT_TRUE(host.AwaitPayload({3}, vxtest::LimitMs(60000))) << "no ready";
     EXPECT_TRUE(AwaitLobby(joiner, Hidden));
 
     // A record too short to read, while the game's tick waits for its frame: it ends no game, so
@@ -162,7 +162,7 @@ TEST(StartFailure, AJoinerWithoutTheMapShowsItsLobbyAgainSaysWhyAndStartsLater) 
 
     // And once more a start that works; no failed start sent a ready before it.
     ASSERT_TRUE(host.Write(Framed(StartRecord("Kleinmond", 2, 2, 4245))));
-    ASSERT_TRUE(host.AwaitPayload({3}, 60000)) << "no ready";
+    ASSERT_TRUE(host.AwaitPayload({3}, vxtest::LimitMs(60000))) << "no ready";
     EXPECT_EQ(Readies(host), 2);
     EXPECT_TRUE(AwaitLobby(joiner, Hidden));
     // Looked at without reaping it, so that the guard's kill still reaches this child and not a

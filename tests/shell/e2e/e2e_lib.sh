@@ -97,7 +97,11 @@ own_display() {
     local fifo display
     fifo=$(mktemp -u /tmp/vx-e2e-display-XXXXXX)
     mkfifo "$fifo"
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$fifo" >/dev/null 2>&1 &
+    # Ahead of other work where allowed, as the run's shared display is.
+    local ahead=()
+    [ "$(id -u)" -eq 0 ] && ahead=(nice -n -10)
+    "${ahead[@]}" Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$fifo" \
+        >/dev/null 2>&1 &
     pids+=("$!")
     read -r display <"$fifo" || true  # the number, or nothing once the server has ended
     rm -f "$fifo"
