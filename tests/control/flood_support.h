@@ -86,7 +86,8 @@ inline long ResidentKiBAt(int procDir) {
     if (fd < 0) return 0;
     std::string text;
     char buf[4096];
-    for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;) text.append(buf, static_cast<std::size_t>(n));
+    for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;)
+        text.append(buf, static_cast<std::size_t>(n));
     ::close(fd);
     const std::size_t at = text.find("VmRSS:");
     return at == std::string::npos ? 0 : std::atol(text.c_str() + at + 6);
@@ -108,7 +109,8 @@ public:
                 const double ms =
                     std::chrono::duration<double, std::milli>(Clock::now() - Start).count();
                 for (std::size_t i = 0; i < Peers.size(); ++i) {
-                    Sample s{ms, FramesIn(ReadAll(ReplayOf(*Peers[i]))), ResidentKiBAt(ProcDirs[i])};
+                    Sample s{ms, FramesIn(ReadAll(ReplayOf(*Peers[i]))),
+                             ResidentKiBAt(ProcDirs[i])};
                     std::lock_guard<std::mutex> lock(Mutex);
                     Series[i].push_back(s);
                 }
@@ -136,7 +138,8 @@ public:
         Stall stall{std::chrono::seconds(seconds)};
         for (;;) {
             int least = frames;
-            for (std::size_t i = 0; i < Peers.size(); ++i) least = std::min(least, Latest(i).Frames);
+            for (std::size_t i = 0; i < Peers.size(); ++i)
+                least = std::min(least, Latest(i).Frames);
             if (least >= frames) return true;
             if (!stall.Within(least)) return false;
             std::this_thread::sleep_for(std::chrono::milliseconds(20));

@@ -269,7 +269,8 @@ TEST_F(FrameWait, EndsWithItsGameWindowOrANewerStartAndNothingOfItReachesTheNext
             }
         },
         // A start with its window and textures, or one frame, on a loaded machine.
-        20000, [&] { return std::int64_t{step} * 1000000 + (::Game ? ::Game->FrameCount + 1 : 0); });
+        20000,
+        [&] { return std::int64_t{step} * 1000000 + (::Game ? ::Game->FrameCount + 1 : 0); });
     EXPECT_TRUE(done) << "stopped in step " << step;
     EXPECT_EQ(leaps, 3);
     EXPECT_TRUE(Boxes.empty()) << Boxes.front();

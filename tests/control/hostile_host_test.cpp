@@ -117,7 +117,8 @@ TEST(HostileHost, FloodOfFramesEndsTheGameAsInterruptedWithinBoundedMemory) {
         Bytes heartbeat(24, 0);
         heartbeat[3] = 2;
         std::memcpy(&heartbeat[4], &i, 4);
-        ASSERT_TRUE(host.AwaitPayload(heartbeat, vxtest::LimitMs(30000))) << "frame " << i << " did not run";
+        ASSERT_TRUE(host.AwaitPayload(heartbeat, vxtest::LimitMs(30000)))
+            << "frame " << i << " did not run";
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     const long before = ResidentKiB(joiner.Pid);

@@ -132,7 +132,8 @@ inline bool Ended(const Peer& p) {
 
 // Waits for every peer to end while they get on: the limit counts from the last time a replay
 // grew or a peer ended. Those still running after it are killed; they are returned.
-inline std::vector<const Peer*> WaitAll(const std::vector<Peer*>& peers, std::chrono::seconds limit) {
+inline std::vector<const Peer*> WaitAll(const std::vector<Peer*>& peers,
+                                        std::chrono::seconds limit) {
     const auto progress = [&] {
         std::int64_t n = 0;
         for (const Peer* p : peers) {

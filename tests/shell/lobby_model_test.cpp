@@ -20,9 +20,8 @@ TEST(LobbyModelTest, EntryNameIsTheFileNameWithoutItsExtension) {
 
 TEST(LobbyModelTest, PlainVxmFilesOfAnyCaseSortedIgnoringCase) {
     vxtest::TempDir tmp;
-    for (const char* f :
-         {"b.vxm", "A.VXM", "c.Vxm", ".secret.vxm", "a.b.vxm", "a..b.vxm", "c..vxm", "notes.txt",
-          "long.vxml", "vxm"})
+    for (const char* f : {"b.vxm", "A.VXM", "c.Vxm", ".secret.vxm", "a.b.vxm", "a..b.vxm", "c..vxm",
+                          "notes.txt", "long.vxml", "vxm"})
         tmp.write(std::string("Maps/") + f, "<map/>");
     tmp.mkdir("Maps/folder.vxm");
     std::filesystem::create_symlink("missing.vxm", tmp.path() / "Maps" / "dangling.vxm");
