@@ -12,7 +12,7 @@ start_test_display() {
   # Every window of the run waits on this server, so it runs ahead of other work where that is
   # allowed (root): a busy machine then slows the tests' own processes, not all of them at once.
   local ahead=()
-  [ "$(id -u)" -eq 0 ] && ahead=(nice -n -10)
+  [ "$(id -u)" -eq 0 ] && ahead=(nice -n -20)
   "${ahead[@]}" Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$fifo" \
     > "$fifo.log" 2>&1 &
   TEST_DISPLAY_PID=$!

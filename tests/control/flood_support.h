@@ -69,7 +69,7 @@ inline std::map<int, int> LargestLagByPlayer(const Bytes& r) {
 // run ahead of other work on the machine: all are made after this call and take its priority,
 // so that a loaded machine slows neither game and the comparison stays the game's own.
 inline void RunAheadOfOtherWork() {
-    ::setpriority(PRIO_PROCESS, 0, -10);  // refused without the right: the pace as it comes
+    ::setpriority(PRIO_PROCESS, 0, -20);  // refused without the right: the pace as it comes
 }
 
 // One sample of a peer: its frames so far and its resident memory.

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <string>
 #include <thread>
@@ -183,11 +184,12 @@ public:
         f.insert(f.end(), payload.begin(), payload.end());
         Raw(f);
     }
-    // Reads until a start record has come; returns its player number.
-    int AwaitStart(int seconds) {
+    // Reads until a start record has come; returns its player number. The limit counts from
+    // the last change of what progress shows.
+    int AwaitStart(const std::function<std::int64_t()>& progress, std::chrono::seconds limit) {
         Bytes in;
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-        while (std::chrono::steady_clock::now() < end) {
+        Stall stall(limit);
+        while (stall.Within(progress())) {
             pollfd p{Fd, POLLIN, 0};
             if (::poll(&p, 1, 100) <= 0) continue;
             std::uint8_t buf[4096];
@@ -228,7 +230,18 @@ TEST_F(Lockstep, HostileJoinerChangesNothingInTheOthersGames) {
     ASSERT_GE(bad.Fd, 0);
     bad.Send({3});  // ready before any start
     Peer a = Joiner("a", frames), b = Joiner("b", frames);
-    const int me = bad.AwaitStart(static_cast<int>(StartSeconds().count() / 2));
+    // The other joiners start with their windows and join, one lobby line after another.
+    const int me = bad.AwaitStart(
+        [&] {
+            std::int64_t bytes = 0;
+            for (const Peer* p : {&host, &a, &b}) {
+                std::error_code ec;
+                const auto size = fs::file_size(p->Dir / "lobby.txt", ec);
+                bytes += ec ? 0 : static_cast<std::int64_t>(size);
+            }
+            return bytes;
+        },
+        StartSeconds());
     ASSERT_GE(me, 2);
     bad.Send({3});
     bad.Send({3});                       // repeated ready

@@ -99,7 +99,7 @@ own_display() {
     mkfifo "$fifo"
     # Ahead of other work where allowed, as the run's shared display is.
     local ahead=()
-    [ "$(id -u)" -eq 0 ] && ahead=(nice -n -10)
+    [ "$(id -u)" -eq 0 ] && ahead=(nice -n -20)
     "${ahead[@]}" Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$fifo" \
         >/dev/null 2>&1 &
     pids+=("$!")
