@@ -79,20 +79,6 @@ struct Sample {
     long RssKb = 0;
 };
 
-// The resident memory of the process whose /proc folder procDir is: 0 once that process has
-// ended, even after its number has gone to another process.
-inline long ResidentKiBAt(int procDir) {
-    const int fd = procDir < 0 ? -1 : ::openat(procDir, "status", O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return 0;
-    std::string text;
-    char buf[4096];
-    for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;)
-        text.append(buf, static_cast<std::size_t>(n));
-    ::close(fd);
-    const std::size_t at = text.find("VmRSS:");
-    return at == std::string::npos ? 0 : std::atol(text.c_str() + at + 6);
-}
-
 // Samples the peers every few milliseconds on a thread of its own until stopped. Each peer's
 // memory is read through its /proc folder, opened while it is still this test's child: its
 // number is free for another process once Wait has reaped it.
@@ -135,7 +121,7 @@ public:
     // Until every peer has run at least Frames frames, while they get on: the limit counts
     // from the last frame of the slowest one.
     bool AwaitFrames(int frames, int seconds) {
-        Stall stall{std::chrono::seconds(seconds)};
+        vxtest::Stall stall{std::chrono::seconds(seconds)};
         for (;;) {
             int least = frames;
             for (std::size_t i = 0; i < Peers.size(); ++i)
@@ -148,7 +134,7 @@ public:
     // Until peer number Peer (0 the host) has run at least Frames frames, with a limit that
     // counts from its last frame.
     bool AwaitFramesOf(std::size_t peer, int frames, int seconds) {
-        Stall stall{std::chrono::seconds(seconds)};
+        vxtest::Stall stall{std::chrono::seconds(seconds)};
         for (int ran; (ran = Latest(peer).Frames) < frames;) {
             if (!stall.Within(ran)) return false;
             std::this_thread::sleep_for(std::chrono::milliseconds(20));

@@ -30,6 +30,7 @@
 #include "shell/shell_hooks_install.h"
 #include "tests/platform/image/gl_driver_pin.h"
 #include "tests/support/slowdown.h"
+#include "tests/support/stall.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -172,15 +173,10 @@ protected:
         QEventLoop loop;
         QTimer poll;
         bool met = false;
-        std::int64_t last = progress ? progress() : 0;
-        std::int64_t end = RealMs() + vxtest::LimitMs(ms);
+        vxtest::Stall stall(std::chrono::milliseconds(vxtest::LimitMs(ms)));
         QObject::connect(&poll, &QTimer::timeout, [&] {
             if (done()) met = true;
-            if (progress && progress() != last) {
-                last = progress();
-                end = RealMs() + vxtest::LimitMs(ms);
-            }
-            if (met || RealMs() > end) loop.quit();
+            if (met || !stall.Within(progress ? progress() : 0)) loop.quit();
         });
         poll.start(5);
         loop.exec();

@@ -72,7 +72,7 @@ TEST_F(JoinerLink, JoinerPausedInTheLobbyWhileTheHostStartsCatchesUpAndAgrees) {
     ASSERT_EQ(kill(joiner.Pid, SIGSTOP), 0);
     std::ofstream(go).put('\n');
     // The host's start with its window, then its frames: the limit counts from its last one.
-    Stall stall{vxtest::LimitSeconds(60)};
+    vxtest::Stall stall{vxtest::LimitSeconds(60)};
     int ran = 0;
     while ((ran = FramesIn(ReadAll(ReplayOf(host)))) < kPaused && stall.Within(ran))
         std::this_thread::sleep_for(std::chrono::milliseconds(100));

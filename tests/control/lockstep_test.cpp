@@ -188,7 +188,7 @@ public:
     // the last change of what progress shows.
     int AwaitStart(const std::function<std::int64_t()>& progress, std::chrono::seconds limit) {
         Bytes in;
-        Stall stall(limit);
+        vxtest::Stall stall(limit);
         while (stall.Within(progress())) {
             pollfd p{Fd, POLLIN, 0};
             if (::poll(&p, 1, 100) <= 0) continue;
@@ -233,13 +233,7 @@ TEST_F(Lockstep, HostileJoinerChangesNothingInTheOthersGames) {
     // The other joiners start with their windows and join, one lobby line after another.
     const int me = bad.AwaitStart(
         [&] {
-            std::int64_t bytes = 0;
-            for (const Peer* p : {&host, &a, &b}) {
-                std::error_code ec;
-                const auto size = fs::file_size(p->Dir / "lobby.txt", ec);
-                bytes += ec ? 0 : static_cast<std::int64_t>(size);
-            }
-            return bytes;
+            return TotalSize({host.Dir / "lobby.txt", a.Dir / "lobby.txt", b.Dir / "lobby.txt"});
         },
         StartSeconds());
     ASSERT_GE(me, 2);

@@ -2,6 +2,7 @@
 // Real peers of a game (lockstep_peer processes) run by the network tests: each in a program
 // folder of its own with the shipped data, its result.txt and replay read once it has ended.
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <signal.h>
@@ -22,6 +23,7 @@
 #include <vector>
 
 #include "tests/support/slowdown.h"
+#include "tests/support/stall.h"
 
 extern char** environ;
 
@@ -103,24 +105,16 @@ inline fs::path ReplayOf(const Peer& p) {
     return p.Dir / "UserFiles" / "Replays" / "Latest.vxr";
 }
 
-// A limit on a long sequence that counts from its last progress: it passes only once Limit has
-// gone by without a change of what Within is shown.
-class Stall {
-public:
-    explicit Stall(Clock::duration limit) : Limit(limit), End(Clock::now() + limit) {}
-    bool Within(std::int64_t progress) {
-        if (progress != Last) {
-            Last = progress;
-            End = Clock::now() + Limit;
-        }
-        return Clock::now() <= End;
+// The bytes of those files together; a missing one counts as empty.
+inline std::int64_t TotalSize(const std::vector<fs::path>& files) {
+    std::int64_t n = 0;
+    for (const fs::path& f : files) {
+        std::error_code ec;
+        const auto size = fs::file_size(f, ec);
+        n += ec ? 0 : static_cast<std::int64_t>(size);
     }
-
-private:
-    Clock::duration Limit;
-    Clock::time_point End;
-    std::int64_t Last = -1;
-};
+    return n;
+}
 
 // True once the peer has ended; it stays to be reaped by Wait.
 inline bool Ended(const Peer& p) {
@@ -134,20 +128,15 @@ inline bool Ended(const Peer& p) {
 // grew or a peer ended. Those still running after it are killed; they are returned.
 inline std::vector<const Peer*> WaitAll(const std::vector<Peer*>& peers,
                                         std::chrono::seconds limit) {
-    const auto progress = [&] {
-        std::int64_t n = 0;
-        for (const Peer* p : peers) {
-            std::error_code ec;
-            const auto size = fs::file_size(ReplayOf(*p), ec);
-            n += (ec ? 0 : static_cast<std::int64_t>(size)) + (Ended(*p) ? 1 : 0);
-        }
-        return n;
-    };
-    Stall stall(limit);
+    std::vector<fs::path> replays;
+    for (const Peer* p : peers) replays.push_back(ReplayOf(*p));
+    vxtest::Stall stall(limit);
     std::vector<Peer*> left = peers;
     std::vector<const Peer*> killed;
     while (!left.empty()) {
-        const bool within = stall.Within(progress());
+        // A peer that ends leaves the list, which counts as progress too.
+        const bool within =
+            stall.Within(TotalSize(replays) - static_cast<std::int64_t>(left.size()));
         for (auto it = left.begin(); it != left.end();) {
             if (!within || Ended(**it)) {
                 if (!Wait(**it, Clock::now())) killed.push_back(*it);  // reaps, or kills
@@ -189,13 +178,26 @@ inline bool AwaitLobbyLine(const Peer& p, const std::string& text, Clock::time_p
     }
 }
 
-// Resident memory in KiB, 0 once the process has gone.
+// The resident memory in KiB of the process whose /proc folder procDir is: 0 once that process
+// has ended, even after its number has gone to another process.
+inline long ResidentKiBAt(int procDir) {
+    const int fd = procDir < 0 ? -1 : ::openat(procDir, "status", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return 0;
+    std::string text;
+    char buf[4096];
+    for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;)
+        text.append(buf, static_cast<std::size_t>(n));
+    ::close(fd);
+    const std::size_t at = text.find("VmRSS:");
+    return at == std::string::npos ? 0 : std::atol(text.c_str() + at + 6);
+}
+// The same of a running child, by its number.
 inline long ResidentKiB(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(in, line))
-        if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
-    return 0;
+    const int dir =
+        ::open(("/proc/" + std::to_string(pid)).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const long kib = ResidentKiBAt(dir);
+    if (dir >= 0) ::close(dir);
+    return kib;
 }
 
 // True once this namespace has a socket listening on the game port (read from the kernel's

@@ -22,11 +22,15 @@ make_work() {  # NAME
     trap cleanup_work EXIT
 }
 cleanup_work() {
-    # Only the children not yet waited for: a number already waited for may name another process.
+    stop_pids
+    rm -rf "$work"
+}
+# Stops what pids holds, but only the children not yet waited for: a number already waited for
+# may name another process by now.
+stop_pids() {
     local live p
     live=$(jobs -p)
     for p in "${pids[@]}"; do grep -qx "$p" <<<"$live" && kill "$p" 2>/dev/null || true; done
-    rm -rf "$work"
 }
 
 # Runs the program copied into the work folder in a network namespace of its own, where the game

@@ -14,10 +14,7 @@ work=$(mktemp -d /tmp/vx-e2e2-XXXXXX)
 id="e$$"
 pids=()
 cleanup() {
-    # Only the children not yet waited for: a number already waited for may name another process.
-    local live p
-    live=$(jobs -p)
-    for p in "${pids[@]}"; do grep -qx "$p" <<<"$live" && kill "$p" 2>/dev/null || true; done
+    stop_pids  # from e2e_lib.sh
     sleep 0.3
     "$netns" down "$id" "$work/ns" >/dev/null 2>&1 || true
     rm -rf "$work"
