@@ -56,6 +56,20 @@ void DecodeRle(ByteReader& in, int bits, const Palette& palette, TImageData& ima
     }
 }
 
+// Each mask one run of bits within the pixel, no two sharing a bit; a zero mask is a channel
+// the pixels do not carry.
+bool ValidMasks(const std::uint32_t (&masks)[4], int bits) {
+    std::uint32_t used = 0;
+    for (const std::uint32_t m : masks) {
+        if (m == 0) continue;
+        const std::uint32_t run = m >> std::countr_zero(m);
+        if ((run & (run + 1)) != 0 || (m & used) != 0) return false;
+        if (bits < 32 && (m >> bits) != 0) return false;
+        used |= m;
+    }
+    return true;
+}
+
 }  // namespace
 
 std::optional<TImageData> ReadBmp(std::span<const std::uint8_t> bytes) {
@@ -93,6 +107,9 @@ std::optional<TImageData> ReadBmp(std::span<const std::uint8_t> bytes) {
         }
         in.Seek(14 + headerSize);
         if (compression == kBiBitfields && !hasMasks) {
+            // Pixels that begin before the masks would end leave no room for them: some writers
+            // set bit fields without storing any.
+            if (offBits < 14 + headerSize + 12) return std::nullopt;
             for (int i = 0; i < 3; ++i) masks[i] = in.U32();
             hasMasks = true;
         }
@@ -104,7 +121,8 @@ std::optional<TImageData> ReadBmp(std::span<const std::uint8_t> bytes) {
         return std::nullopt;
     if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32)
         return std::nullopt;
-    if (compression == kBiBitfields && bits != 16 && bits != 32) return std::nullopt;
+    if (compression == kBiBitfields && ((bits != 16 && bits != 32) || !ValidMasks(masks, bits)))
+        return std::nullopt;
     const bool runLength = compression == kBiRle8 || compression == kBiRle4;
     if (compression == kBiRle8 && bits != 8) return std::nullopt;
     if (compression == kBiRle4 && bits != 4) return std::nullopt;

@@ -51,6 +51,23 @@ inline Bytes BmpHeader(int w, int h, unsigned bits, unsigned paletteEntries,
     return b;
 }
 
+// BITMAPFILEHEADER + BITMAPV4HEADER (108 bytes) with bit fields: the masks lie inside the
+// header and the pixels follow it.
+inline Bytes BmpV4Header(int w, int h, unsigned bits, std::uint32_t r, std::uint32_t g,
+                         std::uint32_t b, std::uint32_t a) {
+    Bytes d;
+    d.str("BM").u32(0).u32(0).u32(14 + 108);
+    d.u32(108)
+        .u32(static_cast<std::uint32_t>(w))
+        .u32(static_cast<std::uint32_t>(h))
+        .u16(1)
+        .u16(bits);
+    d.u32(3).u32(0).u32(2835).u32(2835).u32(0).u32(0);
+    d.u32(r).u32(g).u32(b).u32(a).str("BGRs");
+    for (int i = 0; i < 12; ++i) d.u32(0);  // end points and gamma
+    return d;
+}
+
 // "DDS " + a 124-byte header with the given pixel format.
 inline Bytes DdsHeader(unsigned w, unsigned h, std::uint32_t pfFlags, const std::string& fourCc,
                        unsigned bits, std::uint32_t r, std::uint32_t g, std::uint32_t b,

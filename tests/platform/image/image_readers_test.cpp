@@ -335,6 +335,80 @@ TEST(ImageReaders, BadContentIsRefusedWithItsMessage) {
     }
 }
 
+TEST(ImageReaders, BmpBitFieldsDecodeOnlyWithMasksThatFitThePixels) {
+    const Px red{255, 0, 0, 255}, green{0, 255, 0, 255}, blue{0, 0, 255, 255};
+    // Masks after a 40-byte header: bit fields, the three masks, then one row of 16-bit pixels.
+    const auto info16 = [](std::uint32_t r, std::uint32_t g, std::uint32_t b, const Bytes& row) {
+        return Cat(Cat(BmpHeader(3, 1, 16, 0, 3, 12), Bytes().u32(r).u32(g).u32(b)), row);
+    };
+    const Bytes rgb16 = Bytes().u16(0x7C00).u16(0x03E0).u16(0x001F).u16(0);
+    Bytes noMasks = BmpHeader(4, 2, 16, 0, 3);  // pixels at byte 54, where the masks would be
+    for (int i = 0; i < 8; ++i) noMasks.u16(0x7C00);
+    // Its pixels would make sound 5-5-5 masks: only where they lie tells them apart.
+    const Bytes masksAsPixels =
+        Cat(BmpHeader(2, 3, 16, 0, 3), Bytes().u32(0x7C00).u32(0x03E0).u32(0x001F));
+
+    const std::vector<DecodeCase> cases = {
+        {"5-5-5 masks after the header",
+         info16(0x7C00, 0x03E0, 0x001F, rgb16),
+         3,
+         1,
+         {red, green, blue}},
+        {"5-6-5 masks after the header",
+         info16(0xF800, 0x07E0, 0x001F, Bytes().u16(0xF800).u16(0x07E0).u16(0x001F).u16(0)),
+         3,
+         1,
+         {red, green, blue}},
+        {"all-zero colour masks read black",
+         info16(0, 0, 0, rgb16),
+         3,
+         1,
+         {{0, 0, 0, 255}, {0, 0, 0, 255}, {0, 0, 0, 255}}},
+        {"v4 16 bits with an alpha bit",
+         Cat(BmpV4Header(2, 1, 16, 0x7C00, 0x03E0, 0x001F, 0x8000),
+             Bytes().u16(0xFC00).u16(0x03E0)),
+         2,
+         1,
+         {{255, 0, 0, 255}, {0, 255, 0, 0}}},
+        {"v4 32 bits, red in the low byte, with alpha",
+         Cat(BmpV4Header(1, 1, 32, 0xFF, 0xFF00, 0xFF0000, 0xFF000000), Bytes().raw({1, 2, 3, 4})),
+         1,
+         1,
+         {{1, 2, 3, 4}}},
+        {"no room for the masks before the pixels", noMasks, 4, 2, {}},
+        {"masks where the pixels are", masksAsPixels, 2, 3, {}},
+        {"red overlaps green", info16(0x7C00, 0x07E0, 0x001F, rgb16), 3, 1, {}},
+        {"alpha overlaps red",
+         Cat(BmpV4Header(1, 1, 32, 0xFF0000, 0xFF00, 0xFF, 0xFF800000), Bytes().raw({1, 2, 3, 4})),
+         1,
+         1,
+         {}},
+        {"green has gaps", info16(0xF800, 0x0520, 0x001F, rgb16), 3, 1, {}},
+        {"red above 16 bits", info16(0x1F0000, 0x03E0, 0x001F, rgb16), 3, 1, {}},
+        {"alpha above 16 bits",
+         Cat(BmpV4Header(1, 1, 16, 0x7C00, 0x03E0, 0x001F, 0x18000), Bytes().u16(0x7C00).u16(0)),
+         1,
+         1,
+         {}},
+    };
+    for (const DecodeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.pixels.empty()) {
+            try {
+                DecodeImage(c.file.vec());
+                ADD_FAILURE() << "decoded";
+            } catch (const EglBitmapError& e) {
+                EXPECT_EQ(e.Message(), kUnknownStreamMessage);
+            }
+            continue;
+        }
+        const TImageData img = DecodeImage(c.file.vec());
+        ASSERT_EQ(img.Width, c.w);
+        ASSERT_EQ(img.Height, c.h);
+        EXPECT_EQ(PixelsOf(img), c.pixels);
+    }
+}
+
 TEST(ImageReaders, TheOldCoreHeaderSizesAreUnsigned) {
     // 1 x 32768, stored bottom row first: the first stored row is the last one.
     Bytes b;
