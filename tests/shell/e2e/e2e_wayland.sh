@@ -49,7 +49,7 @@ running() {  # PID:START: that process, not yet ended
 trap stop_desktop EXIT
 
 echo "--- weston with XWayland"
-# XWayland listens in the X socket folder but, unlike an X server, does not make it.
+# Unlike an X server, weston does not make the X socket folder that its XWayland listens in.
 [ -d /tmp/.X11-unix ] || mkdir -m 1777 /tmp/.X11-unix
 weston --backend=headless-backend.so --xwayland --socket="$WAYLAND_DISPLAY" --idle-time=0 \
     --log="$work/weston.log" >"$work/weston.out" 2>&1 &
