@@ -36,6 +36,7 @@
 #include "foundation/foundation.h"
 #include "platform/app/application.h"
 #include "platform/app/dialogs.h"
+#include "platform/app/x_platform.h"
 #include "shell/game_window.h"
 #include "shell/interface_lobby.h"
 #include "shell/shell_hooks_install.h"
@@ -146,6 +147,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: lockstep_peer PROGDIR host|join ARG FRAMES [DESYNC_AT]\n");
         return 2;
     }
+    vxapp::PreferXPlatform();  // a game window on the test display, as the game opens it
     vxapp::TApplication app(argc, argv);
     ProgDir = std::string(argv[1]) + "/";
     const bool host = std::string(argv[2]) == "host";

@@ -5,10 +5,12 @@
 #include <cstdio>
 
 #include "platform/app/dialogs.h"
+#include "platform/app/x_platform.h"
 #include "shell/selectserver/interface_selectserver.h"
 #include "tests/support/net_table_provider.h"
 
 int main(int argc, char** argv) {
+    vxapp::PreferXPlatform();  // an X window, as the game's dialog is
     QApplication app(argc, argv);
     vxtest::TNetTable net;
     net->Containers = {{"", {vxtest::Domain("local")}},
