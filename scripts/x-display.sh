@@ -109,9 +109,12 @@ start_x_display() {  # [LOG] [FIRST]
   return 1
 }
 
-# SIGTERM, then wait: the server removes its lock and socket itself.
+# SIGTERM, then wait: the server removes its lock and socket itself. A pid that no longer names
+# an Xvfb belongs to someone else by now.
 stop_x_display() {  # PID
+  local comm
   [ -n "${1:-}" ] || return 0
+  read -r comm 2>/dev/null <"/proc/$1/comm" && [ "$comm" = Xvfb ] || return 0
   kill "$1" 2>/dev/null || return 0
   wait "$1" 2>/dev/null || true
   # Not a child of this shell: wait cannot tell when it ends.
