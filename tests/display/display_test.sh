@@ -34,7 +34,6 @@ cleanup() {
     for p in "${displays[@]}"; do kill "$p" 2>/dev/null || true; done
     for p in "${displays[@]}"; do wait "$p" 2>/dev/null || true; done
     if [ -n "$own_lock" ] && holds "$own_lock" "$lock_pid"; then rm -f "/tmp/.X$own_lock-lock"; fi
-    [ -z "$lock_pid" ] || kill "$lock_pid" 2>/dev/null || true
 }
 trap cleanup EXIT
 
@@ -60,9 +59,8 @@ held)
     # Each way a number K is held, then a display of the shared function from K.
     for how in lock display no-lock; do
         case $how in
-        lock)  # a lock file alone, of a live process of the test's
-            sleep infinity &
-            lock_pid=$!
+        lock)  # a lock file alone, of this script: stale, and so free again, once it has ended
+            lock_pid=$$
             for ((k = 0; k < 256; k++)); do
                 [ -e "/tmp/.X11-unix/X$k" ] && continue
                 grep -q " @/tmp/.X11-unix/X$k\$" /proc/net/unix && continue
