@@ -10,13 +10,22 @@ fuzz_seconds=${VANTORIX_FUZZ_SECONDS:-30}
 
 bash scripts/install-deps.sh test
 
-# One X server for the whole run: OpenGL tests draw on it through Mesa.
+# One X server for the whole run: OpenGL tests draw on it through Mesa. Its log stays in the
+# build folder; the runtime folder goes with the run, so the run leaves nothing in /tmp.
 source scripts/test-display.sh
-start_test_display
-trap stop_test_display EXIT
+run_xdg=
+finish() {
+  stop_test_display
+  [ -z "$run_xdg" ] || rm -rf "$run_xdg"
+}
+trap finish EXIT
+mkdir -p build
+: >build/test-display.log
+start_test_display build/test-display.log
 
-export XDG_RUNTIME_DIR=$(mktemp -d /tmp/vantorix-xdg-XXXXXX)
-chmod 700 "$XDG_RUNTIME_DIR"
+run_xdg=$(mktemp -d /tmp/vantorix-xdg-XXXXXX)
+chmod 700 "$run_xdg"
+export XDG_RUNTIME_DIR=$run_xdg
 
 run_suite() {  # build folder, extra cmake arguments...
   local dir=$1; shift

@@ -1,4 +1,5 @@
 # Helpers of the end-to-end tests; the sourcing script sets work, out and xhelper.
+source "$(dirname "${BASH_SOURCE[0]}")/../../../scripts/x-display.sh"
 
 # Sanitizer builds: on the X display, Qt's D-Bus thread can leave libdbus buffers (and blocks
 # of unloaded modules hanging off them) behind at exit, which no suppression can name. Leaks of
@@ -31,6 +32,10 @@ stop_pids() {
     local live p
     live=$(jobs -p)
     for p in "${pids[@]}"; do grep -qx "$p" <<<"$live" && kill "$p" 2>/dev/null || true; done
+    # The display is waited for: it removes its lock and socket itself before the script ends.
+    if [ -n "${own_display_pid:-}" ] && grep -qx "$own_display_pid" <<<"$live"; then
+        stop_x_display "$own_display_pid"
+    fi
 }
 
 # Runs the program copied into the work folder in a network namespace of its own, where the game
@@ -96,19 +101,10 @@ PY
 
 # An X server of this run's own: windows that other tests open on the shared test display would
 # otherwise lie over ours and take the real clicks or show in the screenshots. Its pid joins pids,
-# so the script's cleanup stops it.
+# so the script's cleanup stops it; its log lives in the work folder.
 own_display() {
-    local fifo display
-    fifo=$(mktemp -u /tmp/vx-e2e-display-XXXXXX)
-    mkfifo "$fifo"
-    # Ahead of other work where allowed, as the run's shared display is.
-    local ahead=()
-    [ "$(id -u)" -eq 0 ] && ahead=(nice -n -20)
-    "${ahead[@]}" Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$fifo" \
-        >/dev/null 2>&1 &
-    pids+=("$!")
-    read -r display <"$fifo" || true  # the number, or nothing once the server has ended
-    rm -f "$fifo"
-    [ -n "$display" ] || fail "no X server of its own"
-    export DISPLAY=":$display"
+    start_x_display "$work/display.log" || fail "no X server of its own"
+    own_display_pid=$x_display_pid
+    pids+=("$x_display_pid")
+    export DISPLAY=":$x_display_number"
 }
