@@ -32,6 +32,8 @@ test_packages=(
   util-linux iproute2
   # the locales that tests run under (see test_locales below)
   locales
+  # what the end-to-end scripts read replays and time steps with
+  python3 bc
   # a Wayland desktop with Qt's Wayland plugin, on which both programs must stay X clients
   weston xwayland qt6-wayland
   # the checksum stream built for arm64 and run under qemu-user (scripts/stream-check.sh)
