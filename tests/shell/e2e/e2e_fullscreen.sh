@@ -25,7 +25,7 @@ done
 xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id' || fail "openbox did not start"
 
 # The panel; once the window manager counts its strip, the work area starts below it.
-"$xhelper" dock "$panel" >"$work/dock.txt" &
+"$xhelper" dock "$panel" >/dev/null &
 pids+=("$!")
 workarea="0, $panel, $screen_w, $((screen_h - panel))"
 for _ in $(seq $((100 * slowdown))); do
@@ -76,18 +76,18 @@ frames_go_on() {  # WHAT
     fail "$1: frames stopped at $(frames_logged)"
 }
 # What the screen shows over the whole width: the panel's strip, a strip below it, and the
-# bottom-right corner that a frame drawn at the old size leaves undrawn.
-expect_drawn_full_size() {  # WHAT
-    local rect n
+# bottom-right corner that a frame drawn at the old size leaves undrawn. False with the reason
+# in missing.
+drawn_full_size() {
+    local rect
     for rect in "0 0 $screen_w $panel" "0 $panel $screen_w $panel" \
         "$((screen_w - 96)) $((screen_h - 48)) 96 48"; do
         # shellcheck disable=SC2086
-        n=$(drawn $rect)
-        [ "$n" -gt 0 ] || fail "$1: nothing drawn at $rect"
+        [ "$(drawn $rect)" -gt 0 ] || { missing="nothing drawn at $rect"; return 1; }
     done
-    # shellcheck disable=SC2086
-    n=$(panel_pixels 0 0 $screen_w $panel)
-    [ "$n" -eq 0 ] || fail "$1: $n pixels of the panel still show"
+    local n
+    n=$(panel_pixels 0 0 "$screen_w" "$panel")
+    [ "$n" -eq 0 ] || { missing="$n pixels of the panel still show"; return 1; }
 }
 
 echo "--- a game window beside the panel"
@@ -114,8 +114,14 @@ for round in 1 2; do
     full_screen "$game" || fail "F11 ($round): the window has $(geometry "$game"), state" \
         "$(xprop -id "$game" _NET_WM_STATE), frame $(xprop -id "$game" _NET_FRAME_EXTENTS)"
     frames_go_on "F11 ($round)"
+    made=$(grep -c 'ResourceManager creating' "$work/UserFiles/log.txt") || true
+    [ "$made" -eq $((round + 1)) ] || fail "F11 ($round): $made contexts made, not $((round + 1))"
+    for _ in $(seq $((50 * slowdown))); do
+        drawn_full_size && break
+        sleep 0.1
+    done
     "$xhelper" shot "$out/fullscreen-$round.png"
-    expect_drawn_full_size "F11 ($round)"
+    drawn_full_size || fail "F11 ($round): $missing"
     full_screen "$game" || fail "F11 ($round): the window left the full screen: $(geometry "$game")"
 done
 kill -0 "$pid" 2>/dev/null || fail "the program ended after F11"
