@@ -1,4 +1,4 @@
-// What a player's window manager and eyes do, for tests under Xvfb without a window manager:
+// What a player's desktop, window manager and eyes do, for tests under Xvfb:
 //   x_helper close WINDOW   asks the window to close, as its close button does (WM_DELETE_WINDOW)
 //   x_helper shot FILE.png  saves the whole screen
 //   x_helper dock HEIGHT    a desktop panel along the top of the screen that reserves HEIGHT
