@@ -212,10 +212,13 @@ void TForm1::closeEvent(QCloseEvent* event) {
 void TForm1::exposeEvent(QExposeEvent* event) {
     QWindow::exposeEvent(event);
     // The frame's thickness is known once the window system has framed the window.
-    if (!fitted_ && isExposed()) fitted_ = FitOuterSize(*this, kWidth, kHeight);
+    if (isExposed()) FitFrame();
 }
 
 void TForm1::FitFrame() {
+    // A full-screen window has the screen's size; a fit to the frame it had before, which a
+    // window manager may still report, would shrink it out of that state.
+    if (windowStates() & Qt::WindowFullScreen) fitted_ = true;
     if (!fitted_) fitted_ = FitOuterSize(*this, kWidth, kHeight);
 }
 

@@ -154,7 +154,9 @@ void SetFullscreen(std::uint16_t width, std::uint16_t height, std::uint16_t bits
     ChangeDisplayModeFullscreen(
         TDisplayMode{width, height, bitsPerPixel, frequency});  // result unused
     if (window) {
-        window->setWindowStates(Qt::WindowMaximized);
+        // The window manager's full-screen state, not maximised: on X11 desktops a maximised
+        // window gets only the work area, and panels and top bars stay in view beside it.
+        window->setWindowStates(Qt::WindowFullScreen);
         window->setFlag(Qt::FramelessWindowHint, true);
     }
     InitGraphics(window);

@@ -33,8 +33,9 @@ extern TBmpFont* MainFont;
 void InitGraphics(QWindow* window);
 // Releases everything InitGraphics made, with the context current, and deletes the context.
 void DeinitGraphics();
-// Switches to the display mode (recorded; see display_mode.h) and the window to a maximized
-// borderless one, rebuilding the context and reloading every texture and the font.
+// Switches to the display mode (recorded; see display_mode.h) and the window to a borderless
+// one in the window manager's full-screen state, rebuilding the context and reloading every
+// texture and the font. There is no way back to a framed window.
 void SetFullscreen(std::uint16_t width, std::uint16_t height, std::uint16_t bitsPerPixel,
                    std::uint16_t frequency);
 

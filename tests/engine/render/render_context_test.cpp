@@ -156,6 +156,8 @@ TEST_F(RenderContextTest, SetFullscreenTwiceRebuildsAndReloadsEverything) {
         EXPECT_EQ(QOpenGLContext::currentContext(), RenderRC);
         EXPECT_EQ(RenderDC, &window);
         EXPECT_TRUE(window.flags() & Qt::FramelessWindowHint);
+        // Full screen, not maximised: a maximised window leaves a desktop's panels in view.
+        EXPECT_EQ(window.windowStates(), Qt::WindowFullScreen);
         ASSERT_TRUE(RequestedDisplayMode.has_value());
         EXPECT_EQ(RequestedDisplayMode->Width, 1024);
         EXPECT_EQ(RequestedDisplayMode->Height, 768);
