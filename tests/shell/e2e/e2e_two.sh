@@ -29,11 +29,13 @@ for m in a b; do
     cp "$bin/vantorix" "$work/$m/"
     cp -r "$bin/Data" "$work/$m/Data"
 done
+# A runtime folder of the run's own: plain ctest runs leave XDG_RUNTIME_DIR unset.
+mkdir -m 700 "$work/runtime"
 
 # Starts the program on machine M; its pid in pid_M.
 start_on() {
     local m=$1
-    "$netns" exec "$id" "$work/ns" "$m" env DISPLAY="$DISPLAY" XDG_RUNTIME_DIR="$XDG_RUNTIME_DIR" \
+    "$netns" exec "$id" "$work/ns" "$m" env DISPLAY="$DISPLAY" XDG_RUNTIME_DIR="$work/runtime" \
         "$work/$m/vantorix" >"$work/$m.out" 2>&1 &
     pids+=("$!")
     eval "pid_$m=$!"
