@@ -125,20 +125,23 @@ TEST_F(HiDpiTest, TheFrameFillsEveryDevicePixelOfTheWindow) {
     // The ships, each face where the main view of the whole window puts it.
     const auto view = picturetest::Projector::MainView(w, h);
     const double panelTop = w / 4.0;
-    int faces = 0, wrong = 0;
+    int faces = 0;
     for (int i = 0; i < ::Game->Engine->GetCount(); ++i) {
         auto* u = dynamic_cast<TControlledUnit*>(::Game->Engine->GetItem(i));
         if (!u) continue;
-        for (const auto& f : picturetest::UnitFaces(view, u->X, u->Y, u->Z, u->Angle, u->Bank)) {
+        // Faces as large as those the window's test probes at a ratio of 1: four times the area.
+        for (const auto& f :
+             picturetest::UnitFaces(view, u->X, u->Y, u->Z, u->Angle, u->Bank, 4 * 60)) {
             if (f.At[0] < 6 || f.At[0] >= w - 6 || f.At[1] < panelTop + 6 || f.At[1] >= h - 6)
                 continue;
             const auto [x, y] = picturetest::Projector::Pixel(f.At);
-            wrong += MaxDiff(shot.At(x, y), f.Colour) >= 24;
+            if (MaxDiff(shot.At(x, y), f.Colour) >= 24)
+                ADD_FAILURE() << "unit " << u->Id << " face " << f.Face << " at " << x << ", " << y
+                              << ": " << shot.At(x, y) << " not " << f.Colour;
             ++faces;
         }
     }
     EXPECT_GT(faces, 20);
-    EXPECT_EQ(wrong, 0) << "of " << faces << " faces not where the view puts them";
 
     // The minimap at the bottom left, scaled with the full width: the camera's footprint in
     // white through the ground under the main view's corners.
