@@ -104,7 +104,7 @@ protected:
 };
 
 TEST_F(HiDpiTest, TheFrameFillsEveryDevicePixelOfTheWindow) {
-    StartShown();
+    ASSERT_NO_FATAL_FAILURE(StartShown());
     const int w = device.width(), h = device.height();
     EXPECT_EQ(QSize(w, h), Form1->size() * 2);
     EXPECT_EQ(ClientWidth(), w);
@@ -171,7 +171,7 @@ TEST_F(HiDpiTest, TheFrameFillsEveryDevicePixelOfTheWindow) {
 }
 
 TEST_F(HiDpiTest, ClicksLandOnWhatTheyPointAt) {
-    StartShown();
+    ASSERT_NO_FATAL_FAILURE(StartShown());
     const TMainView view(device.width(), device.height());
     TGame& game = *::Game;
     TPlayer& p = *game.LocalPlayerState;
