@@ -1,7 +1,8 @@
-// Test main for the game at a device pixel ratio of 2, on an X server of the test's own with a
-// screen big enough for the game window at that ratio. VX_HIDPI_BY chooses how the desktop asks
-// for the ratio: "scale" sets QT_SCALE_FACTOR=2, "xft" gives the server the resource
-// "Xft.dpi: 192" as GNOME and KDE do at 200 % (Qt reads it from the root window at start).
+// Test main for the game at a device pixel ratio above 1 (VX_HIDPI_RATIO, 2 unless set), on an X
+// server of the test's own with a screen big enough for the game window at that ratio.
+// VX_HIDPI_BY chooses how the desktop asks for the ratio: "scale" sets QT_SCALE_FACTOR, "xft"
+// gives the server the resource Xft.dpi of 96 times the ratio, as GNOME and KDE do (192 at
+// 200 %; Qt reads it from the root window at start).
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -10,6 +11,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -99,9 +101,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "VX_HIDPI_BY must be scale or xft\n");
         return 1;
     }
+    ::setenv("VX_HIDPI_RATIO", "2", 0);
+    const std::string ratio = std::getenv("VX_HIDPI_RATIO");
 
     TOwnServer server;
-    // The game window is 696 x 480 logical pixels at 309, 256: 2010 x 1472 device pixels reach.
+    // The game window is 696 x 480 logical pixels at 309, 256: at a ratio of 2 it reaches to
+    // 2010 x 1472 device pixels.
     if (!server.Start("2048x1536x24")) {
         std::fprintf(stderr, "could not start Xvfb\n");
         return 1;
@@ -111,8 +116,9 @@ int main(int argc, char** argv) {
     for (const char* v : {"QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS", "QT_ENABLE_HIGHDPI_SCALING",
                           "QT_USE_PHYSICAL_DPI", "QT_FONT_DPI"})
         ::unsetenv(v);
-    if (how == "scale") ::setenv("QT_SCALE_FACTOR", "2", 1);
-    if (how == "xft" && !SetXftDpi(server.Name(), 192)) {
+    if (how == "scale") ::setenv("QT_SCALE_FACTOR", ratio.c_str(), 1);
+    if (how == "xft" &&
+        !SetXftDpi(server.Name(), static_cast<int>(std::lround(96 * std::stod(ratio))))) {
         std::fprintf(stderr, "could not set Xft.dpi\n");
         server.Stop();
         return 1;

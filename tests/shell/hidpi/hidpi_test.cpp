@@ -1,5 +1,5 @@
-// The game window on a desktop whose device pixel ratio is 2: the frame covers every device
-// pixel of the window, and real X clicks land on what they point at.
+// The game window on a desktop whose device pixel ratio is above 1 (2, or VX_HIDPI_RATIO): the
+// frame covers every device pixel of the window, and real X clicks land on what they point at.
 #include <gtest/gtest.h>
 
 #include <GL/gl.h>
@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <glm/glm.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -58,12 +59,18 @@ struct TMainView {
     }
 };
 
+// The ratio the test's desktop asks for; its main sets it.
+double Ratio() {
+    const char* ratio = std::getenv("VX_HIDPI_RATIO");
+    return ratio ? std::atof(ratio) : 2;
+}
+
 class HiDpiTest : public shelltest::WindowFixture {
 protected:
     // The start world of Kleinmond with the camera on the local player's ships, after frames.
     void StartShown() {
         StartGame("Kleinmond");
-        ASSERT_EQ(Form1->devicePixelRatio(), 2.0) << "the desktop gives no ratio of 2";
+        ASSERT_EQ(Form1->devicePixelRatio(), Ratio()) << "the desktop gives another ratio";
         controller->ExecuteIssued = true;
         TPlayer& p = *::Game->LocalPlayerState;
         p.ViewX = 55;
@@ -106,7 +113,7 @@ protected:
 TEST_F(HiDpiTest, TheFrameFillsEveryDevicePixelOfTheWindow) {
     ASSERT_NO_FATAL_FAILURE(StartShown());
     const int w = device.width(), h = device.height();
-    EXPECT_EQ(QSize(w, h), Form1->size() * 2);
+    EXPECT_EQ(QSize(w, h), Form1->size() * Ratio());
     EXPECT_EQ(ClientWidth(), w);
     EXPECT_EQ(ClientHeight(), h);
 
@@ -129,9 +136,10 @@ TEST_F(HiDpiTest, TheFrameFillsEveryDevicePixelOfTheWindow) {
     for (int i = 0; i < ::Game->Engine->GetCount(); ++i) {
         auto* u = dynamic_cast<TControlledUnit*>(::Game->Engine->GetItem(i));
         if (!u) continue;
-        // Faces as large as those the window's test probes at a ratio of 1: four times the area.
+        // Faces as large as those the window's test probes at a ratio of 1.
+        const double minArea = 60 * Ratio() * Ratio();
         for (const auto& f :
-             picturetest::UnitFaces(view, u->X, u->Y, u->Z, u->Angle, u->Bank, 4 * 60)) {
+             picturetest::UnitFaces(view, u->X, u->Y, u->Z, u->Angle, u->Bank, minArea)) {
             if (f.At[0] < 6 || f.At[0] >= w - 6 || f.At[1] < panelTop + 6 || f.At[1] >= h - 6)
                 continue;
             const auto [x, y] = picturetest::Projector::Pixel(f.At);
