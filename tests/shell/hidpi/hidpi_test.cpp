@@ -65,6 +65,11 @@ double Ratio() {
     return ratio ? std::atof(ratio) : 2;
 }
 
+// A command's four parameters, copied out of the packed record.
+std::array<float, 4> Params(const TCommand& c) {
+    return {c.Param1, c.Param2, c.Param3, c.Param4};
+}
+
 class HiDpiTest : public shelltest::WindowFixture {
 protected:
     // The start world of Kleinmond with the camera on the local player's ships, after frames.
@@ -190,12 +195,12 @@ TEST_F(HiDpiTest, ClicksLandOnWhatTheyPointAt) {
     const std::array<double, 2> from{300, 80}, to{840, 380};
     X({Move(from[0], from[1]), "mousedown 1", Move((from[0] + to[0]) / 2, to[1]),
        Move(to[0], to[1]), "mouseup 1"});
-    const TCommand select = Issued(cmdSelectRect);
+    const auto select = Params(Issued(cmdSelectRect));
     const auto a = view.GroundAt(from[0], from[1]), b = view.GroundAt(to[0], to[1]);
-    EXPECT_NEAR(select.Param1, a[0], near);
-    EXPECT_NEAR(select.Param2, a[1], near);
-    EXPECT_NEAR(select.Param3, b[0], near);
-    EXPECT_NEAR(select.Param4, b[1], near);
+    EXPECT_NEAR(select[0], a[0], near);
+    EXPECT_NEAR(select[1], a[1], near);
+    EXPECT_NEAR(select[2], b[0], near);
+    EXPECT_NEAR(select[3], b[1], near);
     Frame();
     ASSERT_FALSE(p.Selection.empty());
     for (const std::int32_t id : p.Selection) {
@@ -211,16 +216,16 @@ TEST_F(HiDpiTest, ClicksLandOnWhatTheyPointAt) {
     const auto at = view.PixelOf(tx, ty);
     controller->Issued.clear();
     X({Move(at[0], at[1]), "click 3"});
-    const TCommand order = Issued(cmdMoveTo);
-    EXPECT_NEAR(order.Param2, tx, near);
-    EXPECT_NEAR(order.Param3, ty, near);
+    const auto order = Params(Issued(cmdMoveTo));
+    EXPECT_NEAR(order[1], tx, near);
+    EXPECT_NEAR(order[2], ty, near);
     Frame();
     for (const std::int32_t id : p.Selection) {
         auto* u = dynamic_cast<TControlledUnit*>(game.ObjectAt(id));
         ASSERT_NE(u, nullptr);
         EXPECT_TRUE(u->Moving);
-        EXPECT_EQ(u->TargetX, order.Param2);
-        EXPECT_EQ(u->TargetY, order.Param3);
+        EXPECT_EQ(u->TargetX, order[1]);
+        EXPECT_EQ(u->TargetY, order[2]);
     }
 
     // The minimap and the event view where they are drawn: the minimap's centre is the map's
@@ -228,9 +233,9 @@ TEST_F(HiDpiTest, ClicksLandOnWhatTheyPointAt) {
     const double scale = device.width() / 1024.0;
     controller->Issued.clear();
     X({Move(128 * scale, device.height() - 128 * scale), "click 3"});
-    const TCommand minimap = Issued(cmdMoveTo);
-    EXPECT_EQ(minimap.Param2, game.Width / 2.0f);
-    EXPECT_EQ(minimap.Param3, game.Height / 2.0f);
+    const auto minimap = Params(Issued(cmdMoveTo));
+    EXPECT_EQ(minimap[1], game.Width / 2.0f);
+    EXPECT_EQ(minimap[2], game.Height / 2.0f);
     p.EventX = 17;
     p.EventY = 23;
     X({Move((607 + 75) * scale, device.height() - (26 + 75) * scale), "click 1"});
