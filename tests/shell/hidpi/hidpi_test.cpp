@@ -127,12 +127,17 @@ TEST_F(HiDpiTest, TheFrameFillsEveryDevicePixelOfTheWindow) {
     const picturetest::Picture shot(w, h);
     ASSERT_TRUE(shot.Save("hidpi_game_window.png"));
 
-    // Outside the lower-left quarter the picture is more than the clear colour.
+    // Outside the lower-left quarter the picture is more than the clear colour: the scene in the
+    // upper right, and the panel along the bottom to the right edge.
     const Rgb clear = picturetest::Scaled(0.1, 0.1, 0.2);
-    int drawn = 0, probed = 0;
-    for (int y = h / 2; y < h; y += 4)
-        for (int x = w / 2; x < w; x += 4, ++probed) drawn += MaxDiff(shot.At(x, y), clear) > 3;
-    EXPECT_GT(drawn, probed / 2) << "of " << probed << " pixels of the upper-right quarter";
+    const auto drawnShare = [&](int x0, int y0, int x1, int y1) {
+        int drawn = 0, probed = 0;
+        for (int y = y0; y < y1; y += 4)
+            for (int x = x0; x < x1; x += 4, ++probed) drawn += MaxDiff(shot.At(x, y), clear) > 3;
+        return double(drawn) / probed;
+    };
+    EXPECT_GT(drawnShare(w / 2, h / 2, w, h), 0.5) << "of the upper-right quarter";
+    EXPECT_GT(drawnShare(w / 2, 0, w, w / 16), 0.9) << "of the panel's right half";
 
     // The ships, each face where the main view of the whole window puts it.
     const auto view = picturetest::Projector::MainView(w, h);
