@@ -13,14 +13,27 @@ TPaintBox::TPaintBox(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
+bool TPaintBox::CanvasFits() const {
+    const qreal ratio = devicePixelRatioF();
+    return canvas_.devicePixelRatio() == ratio && canvas_.size() == size() * ratio;
+}
+
+void TPaintBox::NewCanvas() {
+    // In device pixels, so that the drawing is as sharp as the screen; painters on it still
+    // count the logical pixels that the clicks report.
+    const qreal ratio = devicePixelRatioF();
+    canvas_ = QImage(size() * ratio, QImage::Format_RGB32);
+    canvas_.setDevicePixelRatio(ratio);
+}
+
 QColor TPaintBox::Background() const {
     const QWidget* behind = parentWidget() ? parentWidget() : this;
     return behind->palette().color(behind->backgroundRole());
 }
 
 void TPaintBox::Draw(const std::function<void(QPainter&)>& paint) {
-    if (canvas_.size() != size()) {
-        canvas_ = QImage(size(), QImage::Format_RGB32);
+    if (!CanvasFits()) {
+        NewCanvas();
         canvas_.fill(Background());
     }
     {
@@ -36,8 +49,8 @@ void TPaintBox::Draw(const std::function<void(QPainter&)>& paint) {
 }
 
 void TPaintBox::paintEvent(QPaintEvent* event) {
-    if (canvas_.size() != size()) {
-        canvas_ = QImage(size(), QImage::Format_RGB32);
+    if (!CanvasFits()) {
+        NewCanvas();
         drawnOver_ = false;
     }
     if (!drawnOver_) {
@@ -46,7 +59,7 @@ void TPaintBox::paintEvent(QPaintEvent* event) {
         {
             QPainter painter(&canvas_);
             painter.setClipRegion(region);
-            painter.fillRect(canvas_.rect(), Background());
+            painter.fillRect(rect(), Background());
         }
         repaintRegion_ = &region;
         vxapp::Guarded([&] {
@@ -56,7 +69,9 @@ void TPaintBox::paintEvent(QPaintEvent* event) {
     }
     drawnOver_ = false;
     QPainter screen(this);
-    screen.drawImage(event->rect().topLeft(), canvas_, event->rect());
+    const QRectF target = event->rect();
+    const qreal ratio = canvas_.devicePixelRatio();
+    screen.drawImage(target, canvas_, QRectF(target.topLeft() * ratio, target.size() * ratio));
 }
 
 void TPaintBox::mousePressEvent(QMouseEvent* event) {

@@ -24,7 +24,7 @@ public:
     // repainted; outside one it goes over the present content and is shown at once.
     void Draw(const std::function<void(QPainter&)>& paint);
 
-    // What the box shows now.
+    // What the box shows now, in device pixels (its device pixel ratio is the box's).
     const QImage& Shown() const { return canvas_; }
 
 protected:
@@ -33,6 +33,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    bool CanvasFits() const;
+    void NewCanvas();
     QColor Background() const;
 
     QImage canvas_;

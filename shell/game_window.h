@@ -41,6 +41,7 @@ public:
     void EndNow();
 
     void FormKeyDown(int Key, TShiftState Shift);
+    // X and Y are client pixels of the framebuffer (device pixels), as the views count them.
     void FormMouseDown(Qt::MouseButton Button, TShiftState Shift, int X, int Y);
     void FormMouseMove(TShiftState Shift, int X, int Y);
     void FormMouseUp(Qt::MouseButton Button, TShiftState Shift, int X, int Y);

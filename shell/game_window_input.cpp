@@ -43,6 +43,18 @@ TCommand NewCommand(std::uint8_t kind) {
     return cmd;
 }
 
+// Qt reports positions in logical pixels; the views and HudSpace count device pixels.
+QPoint DevicePixel(const QWindow& window, const QPointF& logical) {
+    const qreal ratio = window.devicePixelRatio();
+    return {qRound(logical.x() * ratio), qRound(logical.y() * ratio)};
+}
+
+// A client pixel in HudSpace, by the window's size in the same pixels.
+THudPoint ClientToHud(const QWindow& window, int X, int Y) {
+    const QSize size = DevicePixelSize(window);
+    return PixelToHud(X, Y, size.width(), size.height());
+}
+
 void MinimapPoint(const THudPoint& h, double& x, double& y) {
     const TGame& g = RunningGame();
     HudToMap(h.X, h.Y, g.Width, g.Height, x, y);
@@ -51,7 +63,7 @@ void MinimapPoint(const THudPoint& h, double& x, double& y) {
 }  // namespace
 
 void TForm1::FormMouseDown(Qt::MouseButton Button, TShiftState, int X, int Y) {
-    const THudPoint h = PixelToHud(X, Y, width(), height());
+    const THudPoint h = ClientToHud(*this, X, Y);
     const bool onMinimap = MinimapRect.Contains(h.X, h.Y);
     double px = 0, py = 0;
     // Outside the minimap a press before the first frame has no world point: it starts no
@@ -90,7 +102,7 @@ void TForm1::FormMouseDown(Qt::MouseButton Button, TShiftState, int X, int Y) {
 }
 
 void TForm1::FormMouseMove(TShiftState Shift, int X, int Y) {
-    const THudPoint h = PixelToHud(X, Y, width(), height());
+    const THudPoint h = ClientToHud(*this, X, Y);
     if (MinimapRect.Contains(h.X, h.Y) && (Shift & ssLeft)) {
         TPlayer& p = LocalPlayer();
         MinimapPoint(h, p.ViewX, p.ViewY);
@@ -144,19 +156,19 @@ void TForm1::keyReleaseEvent(QKeyEvent* event) {
 }
 
 void TForm1::mousePressEvent(QMouseEvent* event) {
-    const QPoint pos = event->position().toPoint();
+    const QPoint pos = DevicePixel(*this, event->position());
     const TShiftState shift = ShiftStateOf(event->modifiers(), event->buttons());
     vxapp::Guarded([&] { FormMouseDown(event->button(), shift, pos.x(), pos.y()); });
 }
 
 void TForm1::mouseMoveEvent(QMouseEvent* event) {
-    const QPoint pos = event->position().toPoint();
+    const QPoint pos = DevicePixel(*this, event->position());
     const TShiftState shift = ShiftStateOf(event->modifiers(), event->buttons());
     vxapp::Guarded([&] { FormMouseMove(shift, pos.x(), pos.y()); });
 }
 
 void TForm1::mouseReleaseEvent(QMouseEvent* event) {
-    const QPoint pos = event->position().toPoint();
+    const QPoint pos = DevicePixel(*this, event->position());
     const TShiftState shift = ShiftStateOf(event->modifiers(), event->buttons());
     vxapp::Guarded([&] { FormMouseUp(event->button(), shift, pos.x(), pos.y()); });
 }

@@ -68,12 +68,16 @@ void SaveVisibleRect() {
 
 }  // namespace
 
+QSize DevicePixelSize(const QWindow& window) {
+    return window.size() * window.devicePixelRatio();
+}
+
 int ClientWidth() {
-    return RenderDC ? RenderDC->width() : 0;
+    return RenderDC ? DevicePixelSize(*RenderDC).width() : 0;
 }
 
 int ClientHeight() {
-    return RenderDC ? RenderDC->height() : 0;
+    return RenderDC ? DevicePixelSize(*RenderDC).height() : 0;
 }
 
 void SetupSceneView() {

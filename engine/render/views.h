@@ -4,9 +4,18 @@
 // pixels. Each 3-D set-up saves its model-view matrix, the inverse, the focal length and the
 // visible map rectangle into the view state (engine/game/view_state.h); Unproject reads them.
 // Drawing only: GUI thread, with the rendering context current.
+#include <QSize>
+
 #include "engine/game/view_state.h"
 
-// The client size of the game window (RenderDC) in pixels; 0 while there is none.
+class QWindow;
+
+// A window's client size in device pixels, the size of its framebuffer: the logical size times
+// the device pixel ratio, rounded as Qt rounds it for its own OpenGL windows. All drawing and
+// picking count these pixels; at a ratio of 1 they are the logical ones.
+QSize DevicePixelSize(const QWindow& window);
+
+// The client size of the game window (RenderDC) in device pixels; 0 while there is none.
 int ClientWidth();
 int ClientHeight();
 

@@ -5,6 +5,7 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QTest>
+#include <cstdlib>
 
 #include "editor/paint_box.h"
 #include "tests/editor/editor_fixture.h"
@@ -125,6 +126,59 @@ TEST_F(ViewTest, ThePaintAddsAnObjectsElementThatTheNextSaveWrites) {
     ASSERT_EQ(root.Count(), 2);
     EXPECT_EQ(root.Items(1).Name(), "Objects");
     EXPECT_EQ(root.Items(1).Count(), 0);
+}
+
+// At whatever device pixel ratio the desktop gives (the suite runs this case again at 2): the
+// view counts Qt's logical pixels, a nebula is drawn where a click places and selects it, and
+// its edges are drawn at the screen's own resolution.
+TEST_F(ViewTest, ANebulaIsDrawnWhereClicksPlaceAndSelectIt) {
+    StartShipped();
+    const qreal ratio = form->Box->devicePixelRatioF();
+    if (const char* expected = std::getenv("VX_EXPECT_RATIO"))
+        ASSERT_EQ(ratio, std::atof(expected));
+    form->Nebel1->trigger();
+    Click(203, 157);
+    TXMLItem& objects = form->XML.Root().ItemNamed("Objects");
+    ASSERT_EQ(objects.Count(), 1);
+    TXMLItem& nebula = objects.Items(0);
+    EXPECT_EQ(nebula.Params().Values("X"), "20");
+    EXPECT_EQ(nebula.Params().Values("Y"), "16");       // 15.7 rounds up
+    ASSERT_EQ(nebula.Params().Values("Radius"), "10");  // the catalogue's: 100 view pixels
+
+    const QImage shown = Repainted(*form);
+    ASSERT_EQ(shown.size(), form->Box->size() * ratio);
+    const QColor background = form->Panel2->palette().color(QPalette::Window);
+    // Around the centre (200, 160): inside and just outside the circle of 100, on both axes
+    // and the diagonal.
+    const struct {
+        int dx, dy;
+        bool inside;
+    } cases[] = {{0, 0, true},    {97, 0, true},   {0, -97, true}, {-70, -70, true},
+                 {103, 0, false}, {0, 103, false}, {72, 72, false}};
+    for (const auto& c : cases) {
+        const int x = 200 + c.dx, y = 160 + c.dy;
+        const QColor colour = shown.pixelColor(QPointF(x * ratio, y * ratio).toPoint());
+        EXPECT_EQ(colour, c.inside ? kBlue : background) << "drawn at " << x << ", " << y;
+        form->SelectedObject = nullptr;
+        Click(x, y);
+        EXPECT_EQ(form->SelectedObject, c.inside ? &nebula : nullptr)
+            << "selected at " << x << ", " << y;
+    }
+
+    // Sharp: above a ratio of 1 the outline steps by device pixels, so some block of ratio x
+    // ratio device pixels on it is not of one colour.
+    const int step = static_cast<int>(ratio);
+    if (step < 2) return;
+    int mixed = 0;
+    for (int y = 50 * step; y < 270 * step; y += step)
+        for (int x = 90 * step; x < 310 * step; x += step) {
+            const QRgb first = shown.pixel(x, y);
+            bool same = true;
+            for (int j = 0; j < step; ++j)
+                for (int i = 0; i < step; ++i) same = same && shown.pixel(x + i, y + j) == first;
+            mixed += !same;
+        }
+    EXPECT_GT(mixed, 0) << "the circle is drawn at logical resolution and scaled up";
 }
 
 // Saves a picture of the window with several nebulae for people to look at.
