@@ -1,9 +1,10 @@
 # Sourced by the test scripts: the one way they start an X server (Xvfb with Mesa).
 #
-#   start_x_display [LOG] [FIRST]
-#     Starts Xvfb on the lowest free display number from FIRST (default 0) and returns once a
-#     client has connected to it; sets x_display_number and x_display_pid (a child of the calling
-#     shell). Xvfb's output goes to LOG, or to a file that is gone once the call returns.
+#   start_x_display [LOG] [FIRST] [SCREEN]
+#     Starts Xvfb on the lowest free display number from FIRST (default 0) with one screen of
+#     SCREEN (default 1024x768x24) and returns once a client has connected to it; sets
+#     x_display_number and x_display_pid (a child of the calling shell). Xvfb's output goes to
+#     LOG, or to a file that is gone once the call returns.
 #   stop_x_display PID
 #
 # The server holds its number by its lock file /tmp/.XN-lock, as X servers do, so an X server
@@ -64,8 +65,8 @@ x_display_progress() {  # NUMBER PID
     "$([ -e "/tmp/.X11-unix/X$1" ] && echo socket)"
 }
 
-start_x_display() {  # [LOG] [FIRST]
-  local log=${1:-} first=${2:-0} own_log=
+start_x_display() {  # [LOG] [FIRST] [SCREEN]
+  local log=${1:-} first=${2:-0} screen=${3:-1024x768x24} own_log=
   if [ -z "$log" ]; then
     log=$(mktemp /tmp/vantorix-xvfb-XXXXXX)
     own_log=$log
@@ -81,7 +82,7 @@ start_x_display() {  # [LOG] [FIRST]
   for ((n = first; n < first + 256; n++)); do
     x_display_served "$n" && continue
     echo "--- Xvfb :$n" >>"$log"
-    "${ahead[@]}" Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp -noreset >>"$log" 2>&1 &
+    "${ahead[@]}" Xvfb ":$n" -screen 0 "$screen" -nolisten tcp -noreset >>"$log" 2>&1 &
     pid=$!
     # Until it is ready or has ended (number held, socket taken); a server that makes no
     # progress at all for 30 s is given up, the limit counting from its last change.
