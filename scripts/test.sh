@@ -11,21 +11,24 @@ fuzz_seconds=${VANTORIX_FUZZ_SECONDS:-30}
 bash scripts/install-deps.sh test
 
 # One X server for the whole run: OpenGL tests draw on it through Mesa. Its log stays in the
-# build folder; the runtime folder goes with the run, so the run leaves nothing in /tmp.
+# build folder. The runtime folder and every temporary file of the tests (TMPDIR) lie in one
+# folder that goes with the run, so the run leaves nothing in /tmp, not even what a test that
+# was stopped at its time limit could not remove.
 source scripts/test-display.sh
-run_xdg=
+run_tmp=
 finish() {
   stop_test_display
-  [ -z "$run_xdg" ] || rm -rf "$run_xdg"
+  [ -z "$run_tmp" ] || rm -rf "$run_tmp"
 }
 trap finish EXIT
 mkdir -p build
 : >build/test-display.log
 start_test_display build/test-display.log
 
-run_xdg=$(mktemp -d /tmp/vantorix-xdg-XXXXXX)
-chmod 700 "$run_xdg"
-export XDG_RUNTIME_DIR=$run_xdg
+run_tmp=$(mktemp -d /tmp/vantorix-run-XXXXXX)
+mkdir -m 700 "$run_tmp/xdg"
+mkdir "$run_tmp/tmp"
+export XDG_RUNTIME_DIR=$run_tmp/xdg TMPDIR=$run_tmp/tmp
 
 run_suite() {  # build folder, extra cmake arguments...
   local dir=$1; shift
