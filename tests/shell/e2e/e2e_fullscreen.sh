@@ -16,13 +16,7 @@ panel=32
 read -r screen_w screen_h < <(xwininfo -root | awk '/^  Width:/ {w = $2} /^  Height:/ {h = $2}
     END {print w, h}')
 
-openbox --sm-disable >/dev/null 2>&1 &
-pids+=("$!")
-for _ in $(seq $((100 * slowdown))); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-    sleep 0.1
-done
-xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id' || fail "openbox did not start"
+start_openbox
 
 # The panel; once the window manager counts its strip, the work area starts below it.
 "$xhelper" dock "$panel" >/dev/null &

@@ -51,6 +51,16 @@ start() {
 }
 
 now() { date +%s.%N; }
+# Openbox on the display, its pid in pids; returns once it manages the screen.
+start_openbox() {
+    openbox --sm-disable >/dev/null 2>&1 &
+    pids+=("$!")
+    for _ in $(seq $((100 * slowdown))); do
+        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
+        sleep 0.1
+    done
+    fail "openbox did not start"
+}
 # Other windows on the test display must not take the clicks meant for this one.
 on_top() { xdotool windowraise "$1"; sleep 0.2; }
 since() { echo "$(now) - $1" | bc; }

@@ -14,13 +14,7 @@ source "$(dirname "$0")/e2e_lib.sh"
 make_work e2e-wm
 own_display
 
-openbox --sm-disable >/dev/null 2>&1 &
-pids+=("$!")
-for _ in $(seq $((100 * slowdown))); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-    sleep 0.1
-done
-xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id' || fail "openbox did not start"
+start_openbox
 
 cp "$bin/vantorix" "$work/"
 cp -r "$bin/Data" "$work/Data"
