@@ -26,8 +26,10 @@ mkdir -p build
 start_test_display build/test-display.log
 
 run_tmp=$(mktemp -d /tmp/vantorix-run-XXXXXX)
+# Open to every user as /tmp is: some tests write there as another user.
+chmod 755 "$run_tmp"
 mkdir -m 700 "$run_tmp/xdg"
-mkdir "$run_tmp/tmp"
+mkdir -m 1777 "$run_tmp/tmp"
 export XDG_RUNTIME_DIR=$run_tmp/xdg TMPDIR=$run_tmp/tmp
 
 run_suite() {  # build folder, extra cmake arguments...
