@@ -58,7 +58,9 @@ pids+=("$weston")
 # weston takes the first display number whose lock file it can make, and logs it.
 display=
 for _ in $(seq $((200 * slowdown))); do
-    display=$(sed -n 's/.*xserver listening on display \(:[0-9]*\).*/\1/p' "$work/weston.log" 2>/dev/null)
+    # The log may not exist yet.
+    display=$(sed -n 's/.*xserver listening on display \(:[0-9]*\).*/\1/p' "$work/weston.log" \
+        2>/dev/null || true)
     [ -n "$display" ] && break
     kill -0 "$weston" 2>/dev/null || break
     sleep 0.1
