@@ -38,15 +38,16 @@ x_display_served() {  # NUMBER
 }
 
 # A client in a network namespace of its own cannot see abstract sockets, so it connects through
-# the path socket, as the tests under netns_run.sh do. Without namespaces, a plain client.
+# the path socket, as the tests under netns_run.sh do. Without namespaces, a plain client. Which
+# of them is found once, not at every poll.
+x_display_netns=()
+if [ "$(id -u)" -eq 0 ] && unshare -n true 2>/dev/null; then
+  x_display_netns=(unshare -n)
+elif unshare -rn true 2>/dev/null; then
+  x_display_netns=(unshare -rn)
+fi
 x_display_client() {  # NUMBER
-  if [ "$(id -u)" -eq 0 ] && unshare -n true 2>/dev/null; then
-    unshare -n xdpyinfo -display ":$1"
-  elif unshare -rn true 2>/dev/null; then
-    unshare -rn xdpyinfo -display ":$1"
-  else
-    xdpyinfo -display ":$1"
-  fi
+  "${x_display_netns[@]}" xdpyinfo -display ":$1"
 }
 
 # Ready: our server is alive and holds the lock before and after a client got through to :N.

@@ -11,20 +11,19 @@
 set -euo pipefail
 case_name=$1 display_sh=$2 picker=${3:-}
 command -v Xvfb >/dev/null && command -v xdpyinfo >/dev/null || exit 77
-if [ "$(id -u)" -eq 0 ]; then netns=(unshare -n); else netns=(unshare -rn); fi
-"${netns[@]}" true 2>/dev/null || exit 77
 
 # The run's own display is not the one under test.
 unset VANTORIX_KEEP_DISPLAY
 source "$display_sh"
+# Its clients connect from a network namespace of their own where one can be made.
+[ ${#x_display_netns[@]} -gt 0 ] || exit 77
 
 fail() {
     echo "FAIL: $*" >&2
     exit 1
 }
-holder() { read -r h 2>/dev/null <"/tmp/.X$1-lock" && echo "$h"; }  # NUMBER
-holds() { [ "$(holder "$1" || true)" = "$2" ]; }                     # NUMBER PID
-opens() { "${netns[@]}" xdpyinfo -display ":$1" >/dev/null 2>&1; }  # NUMBER
+holds() { [ "$(x_display_lock_holder "$1" || true)" = "$2" ]; }  # NUMBER PID
+opens() { x_display_client "$1" >/dev/null 2>&1; }  # NUMBER
 
 # What the test started, stopped when it ends; a lock of its own is removed only while it still
 # holds the test's pid.
@@ -79,11 +78,11 @@ held)
             read -r k <&3 || fail "no server of -displayfd"
             ;;
         esac
-        held_by=$(holder "$k" || true)
+        held_by=$(x_display_lock_holder "$k" || true)
         test_display
         echo "$how: :$k held, the new display took :$n"
         [ "$n" != "$k" ] || fail "$how: the new display took the held number :$k"
-        [ "$(holder "$k" || true)" = "$held_by" ] || fail "$how: the lock of :$k changed hands"
+        [ "$(x_display_lock_holder "$k" || true)" = "$held_by" ] || fail "$how: the lock of :$k changed hands"
         holds "$n" "$pid" || fail "$how: :$n holds no lock of its server"
         [ "$how" = lock ] || opens "$k" || fail "$how: the display that held :$k cannot be opened"
         opens "$n" || fail "$how: the new display :$n cannot be opened"

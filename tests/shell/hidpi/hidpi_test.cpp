@@ -142,12 +142,12 @@ TEST_F(HiDpiTest, TheFrameFillsEveryDevicePixelOfTheWindow) {
     // The ships, each face where the main view of the whole window puts it.
     const auto view = picturetest::Projector::MainView(w, h);
     const double panelTop = w / 4.0;
+    // Faces as large as those the window's test probes at a ratio of 1.
+    const double minArea = 60 * Ratio() * Ratio();
     int faces = 0;
     for (int i = 0; i < ::Game->Engine->GetCount(); ++i) {
         auto* u = dynamic_cast<TControlledUnit*>(::Game->Engine->GetItem(i));
         if (!u) continue;
-        // Faces as large as those the window's test probes at a ratio of 1.
-        const double minArea = 60 * Ratio() * Ratio();
         for (const auto& f :
              picturetest::UnitFaces(view, u->X, u->Y, u->Z, u->Angle, u->Bank, minArea)) {
             if (f.At[0] < 6 || f.At[0] >= w - 6 || f.At[1] < panelTop + 6 || f.At[1] >= h - 6)

@@ -7,6 +7,4 @@ screen=$1; shift
 source "$(dirname "$0")/../../../scripts/x-display.sh"
 start_x_display "" 0 "$screen" || exit 1
 trap 'stop_x_display "$x_display_pid"' EXIT
-rc=0
-DISPLAY=":$x_display_number" "$@" || rc=$?
-exit "$rc"
+DISPLAY=":$x_display_number" "$@"
