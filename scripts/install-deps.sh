@@ -22,7 +22,7 @@ run_packages=(
 
 test_packages=(
   # tests, benchmarks, fuzzing, formatting
-  clang libclang-rt-14-dev clang-format
+  clang libclang-rt-dev clang-format
   libgtest-dev libgmock-dev libbenchmark-dev
   # a headless display for tests, a window manager on it, and what reads and drives its windows
   xvfb xauth openbox x11-utils xdotool

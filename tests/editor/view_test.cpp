@@ -134,8 +134,9 @@ TEST_F(ViewTest, ThePaintAddsAnObjectsElementThatTheNextSaveWrites) {
 TEST_F(ViewTest, ANebulaIsDrawnWhereClicksPlaceAndSelectIt) {
     StartShipped();
     const qreal ratio = form->Box->devicePixelRatioF();
-    if (const char* expected = std::getenv("VX_EXPECT_RATIO"))
+    if (const char* expected = std::getenv("VX_EXPECT_RATIO")) {
         ASSERT_EQ(ratio, std::atof(expected));
+    }
     form->Nebel1->trigger();
     Click(203, 157);
     TXMLItem& objects = form->XML.Root().ItemNamed("Objects");

@@ -15,6 +15,13 @@
 
 namespace {
 
+// The window goes before the application at exit, as in the editor's own main: Qt 6.8 crashes
+// when the application's destructor finds a top-level widget still alive.
+struct Session {
+    std::unique_ptr<QApplication> app;
+    std::unique_ptr<cindrel::TForm1> window;
+};
+Session session;
 cindrel::TForm1* form = nullptr;
 
 }  // namespace
@@ -28,10 +35,11 @@ extern "C" const char* __lsan_default_suppressions() {
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    static QApplication app(*argc, *argv);
+    session.app = std::make_unique<QApplication>(*argc, *argv);
     // Every message box and error box is closed at once; failures are expected here.
     vxapp::SetModalHook([](QDialog& dialog) { dialog.done(0); });
-    form = new cindrel::TForm1("/nonexistent/");
+    session.window = std::make_unique<cindrel::TForm1>("/nonexistent/");
+    form = session.window.get();
     form->show();
     // Fonts and styles are loaded once, on first use: let that happen before any input runs,
     // so that the caches they keep are not taken for leaks.

@@ -1,0 +1,87 @@
+#!/usr/bin/env bash
+# Runs the test command in a fresh, minimal root of a named Debian release, as a new user on that
+# release would: debootstrap makes the root, a clean clone of this checkout's HEAD goes into it,
+# and scripts/test.sh installs, builds and tests there. Needs root.
+#   scripts/debian-root.sh RELEASE    RELEASE: a Debian suite such as bookworm or trixie
+# The root lies in build-debian/RELEASE/root and is made anew each time; the run's output is also
+# kept in build-debian/RELEASE/test.log. The root shares the machine's kernel and network; its
+# mounts live in a mount namespace of their own and its processes in a PID namespace of their own,
+# so both end with the run. VANTORIX_DEBIAN_MIRROR names another mirror; VANTORIX_FUZZ_SECONDS is
+# passed on to the test command.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+repo=$(pwd)
+
+release=${1:-}
+case "$release" in
+  ''|*[!a-z]*) echo "usage: $0 RELEASE   (a Debian suite such as bookworm or trixie)" >&2; exit 2 ;;
+esac
+[ "$(id -u)" -eq 0 ] || { echo "$0: debootstrap, chroot and mounts need root" >&2; exit 2; }
+mirror=${VANTORIX_DEBIAN_MIRROR:-http://deb.debian.org/debian}
+security=${mirror%/debian}/debian-security
+
+if ! command -v debootstrap >/dev/null; then
+  DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends debootstrap
+fi
+
+work=$repo/build-debian/$release
+root=$work/root
+mkdir -p "$work"
+# A root left by a run that was killed may still have something mounted below it: removing it
+# then would reach into the machine's own /dev or /proc.
+if findmnt -rn -o TARGET | grep -q "^$root\(/\|$\)"; then
+  echo "$0: something is still mounted below $root; unmount it first" >&2
+  exit 1
+fi
+rm -rf "$root"
+
+echo "=== debootstrap $release into $root"
+debootstrap --variant=minbase "$release" "$root" "$mirror" > "$work/debootstrap.log" 2>&1 \
+  || { tail -n 30 "$work/debootstrap.log"; exit 1; }
+
+# What a fresh machine of the release has: its updates and its security archive as well.
+cat > "$root/etc/apt/sources.list.d/debian.sources" <<EOF
+Types: deb
+URIs: $mirror
+Suites: $release $release-updates
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+
+Types: deb
+URIs: $security
+Suites: $release-security
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+EOF
+rm -f "$root/etc/apt/sources.list"
+cp /etc/resolv.conf "$root/etc/resolv.conf"
+cp /etc/hosts "$root/etc/hosts"
+
+# A clean clone of what is committed, with shared/ beside it as CI has it.
+git clone -q --no-local "$repo" "$root/work/main"
+if [ -d "$repo/../shared" ]; then
+  cp -a "$repo/../shared" "$root/work/shared"
+fi
+
+echo "=== scripts/test.sh in $release (log: $work/test.log)"
+inner=$(cat <<'EOF'
+set -euo pipefail
+root=$1
+mount -t proc proc "$root/proc"
+mount -t sysfs sysfs "$root/sys"
+mount --rbind /dev "$root/dev"
+mount -t tmpfs -o mode=1777 tmpfs "$root/dev/shm"
+mount -t tmpfs -o mode=755 tmpfs "$root/run"
+shift
+exec chroot "$root" /usr/bin/env -i HOME=/root LANG=C.UTF-8 TERM="${TERM:-dumb}" \
+  PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
+  ${VANTORIX_FUZZ_SECONDS:+VANTORIX_FUZZ_SECONDS=$VANTORIX_FUZZ_SECONDS} \
+  bash -c 'cd /work/main && exec scripts/test.sh'
+EOF
+)
+start=$SECONDS
+status=0
+unshare --mount --propagation private --pid --fork bash -c "$inner" inner "$root" 2>&1 \
+  | tee "$work/test.log" || status=${PIPESTATUS[0]}
+echo "=== $release: test command exited $status after $((SECONDS - start)) s"
+exit "$status"
