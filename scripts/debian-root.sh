@@ -9,38 +9,42 @@
 # so both end with the run. VANTORIX_DEBIAN_MIRROR names another mirror; VANTORIX_FUZZ_SECONDS is
 # passed on to the test command.
 set -euo pipefail
-cd "$(dirname "$0")/.."
-repo=$(pwd)
 
-release=${1:-}
-case "$release" in
-  ''|*[!a-z]*) echo "usage: $0 RELEASE   (a Debian suite such as bookworm or trixie)" >&2; exit 2 ;;
-esac
-[ "$(id -u)" -eq 0 ] || { echo "$0: debootstrap, chroot and mounts need root" >&2; exit 2; }
-mirror=${VANTORIX_DEBIAN_MIRROR:-http://deb.debian.org/debian}
-security=${mirror%/debian}/debian-security
+# All in one function: bash has read the whole of it before it runs, so the script may be
+# edited while a run of it goes on.
+main() {
+  cd "$(dirname "$0")/.."
+  repo=$(pwd)
 
-if ! command -v debootstrap >/dev/null; then
-  DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends debootstrap
-fi
+  release=${1:-}
+  case "$release" in
+    ''|*[!a-z]*) echo "usage: $0 RELEASE   (a Debian suite such as bookworm or trixie)" >&2; exit 2 ;;
+  esac
+  [ "$(id -u)" -eq 0 ] || { echo "$0: debootstrap, chroot and mounts need root" >&2; exit 2; }
+  mirror=${VANTORIX_DEBIAN_MIRROR:-http://deb.debian.org/debian}
+  security=${mirror%/debian}/debian-security
 
-work=$repo/build-debian/$release
-root=$work/root
-mkdir -p "$work"
-# A root left by a run that was killed may still have something mounted below it: removing it
-# then would reach into the machine's own /dev or /proc.
-if findmnt -rn -o TARGET | grep -q "^$root\(/\|$\)"; then
-  echo "$0: something is still mounted below $root; unmount it first" >&2
-  exit 1
-fi
-rm -rf "$root"
+  if ! command -v debootstrap >/dev/null; then
+    DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends debootstrap
+  fi
 
-echo "=== debootstrap $release into $root"
-debootstrap --variant=minbase "$release" "$root" "$mirror" > "$work/debootstrap.log" 2>&1 \
-  || { tail -n 30 "$work/debootstrap.log"; exit 1; }
+  work=$repo/build-debian/$release
+  root=$work/root
+  mkdir -p "$work"
+  # A root left by a run that was killed may still have something mounted below it: removing it
+  # then would reach into the machine's own /dev or /proc.
+  if findmnt -rn -o TARGET | grep -q "^$root\(/\|$\)"; then
+    echo "$0: something is still mounted below $root; unmount it first" >&2
+    exit 1
+  fi
+  rm -rf "$root"
 
-# What a fresh machine of the release has: its updates and its security archive as well.
-cat > "$root/etc/apt/sources.list.d/debian.sources" <<EOF
+  echo "=== debootstrap $release into $root"
+  debootstrap --variant=minbase "$release" "$root" "$mirror" > "$work/debootstrap.log" 2>&1 \
+    || { tail -n 30 "$work/debootstrap.log"; exit 1; }
+
+  # What a fresh machine of the release has: its updates and its security archive as well.
+  cat > "$root/etc/apt/sources.list.d/debian.sources" <<EOF
 Types: deb
 URIs: $mirror
 Suites: $release $release-updates
@@ -53,20 +57,22 @@ Suites: $release-security
 Components: main
 Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
 EOF
-rm -f "$root/etc/apt/sources.list"
-cp /etc/resolv.conf "$root/etc/resolv.conf"
-cp /etc/hosts "$root/etc/hosts"
+  rm -f "$root/etc/apt/sources.list"
+  cp /etc/resolv.conf "$root/etc/resolv.conf"
+  cp /etc/hosts "$root/etc/hosts"
 
-# A clean clone of what is committed, with shared/ beside it as CI has it.
-git clone -q --no-local "$repo" "$root/work/main"
-if [ -d "$repo/../shared" ]; then
-  cp -a "$repo/../shared" "$root/work/shared"
-fi
+  # A clean clone of what is committed, with shared/ beside it as CI has it.
+  git clone -q --no-local "$repo" "$root/work/main"
+  if [ -d "$repo/../shared" ]; then
+    cp -a "$repo/../shared" "$root/work/shared"
+  fi
 
-echo "=== scripts/test.sh in $release (log: $work/test.log)"
-inner=$(cat <<'EOF'
+  echo "=== scripts/test.sh in $release (log: $work/test.log)"
+  inner=$(cat <<'EOF'
 set -euo pipefail
 root=$1
+# The root is a mount of its own, as / is on a machine: "ip netns exec" remounts / as a slave.
+mount --bind "$root" "$root"
 mount -t proc proc "$root/proc"
 mount -t sysfs sysfs "$root/sys"
 mount --rbind /dev "$root/dev"
@@ -78,10 +84,13 @@ exec chroot "$root" /usr/bin/env -i HOME=/root LANG=C.UTF-8 TERM="${TERM:-dumb}"
   ${VANTORIX_FUZZ_SECONDS:+VANTORIX_FUZZ_SECONDS=$VANTORIX_FUZZ_SECONDS} \
   bash -c 'cd /work/main && exec scripts/test.sh'
 EOF
-)
-start=$SECONDS
-status=0
-unshare --mount --propagation private --pid --fork bash -c "$inner" inner "$root" 2>&1 \
-  | tee "$work/test.log" || status=${PIPESTATUS[0]}
-echo "=== $release: test command exited $status after $((SECONDS - start)) s"
-exit "$status"
+  )
+  start=$SECONDS
+  status=0
+  unshare --mount --propagation private --pid --fork bash -c "$inner" inner "$root" 2>&1 \
+    | tee "$work/test.log" || status=${PIPESTATUS[0]}
+  echo "=== $release: test command exited $status after $((SECONDS - start)) s"
+  exit "$status"
+}
+
+main "$@"

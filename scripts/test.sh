@@ -75,16 +75,8 @@ CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo 
   > build-fuzz.configure.log 2>&1 || { cat build-fuzz.configure.log; exit 1; }
 cmake --build build-fuzz -j"$jobs" --target fuzzers
 shopt -s nullglob
-for fuzzer in build-fuzz/fuzzers/*; do
-  name=$(basename "$fuzzer")
-  corpus=build-fuzz/corpus/$name
-  mkdir -p "$corpus"
-  seeds=()
-  [ -d "tests/fuzz/corpus/$name" ] && seeds=("tests/fuzz/corpus/$name")
-  echo "--- $name"
-  "$fuzzer" -max_total_time="$fuzz_seconds" -rss_limit_mb=2048 -print_final_stats=1 \
-    "$corpus" "${seeds[@]}" 2>&1 | grep -E '^(#[0-9]+ +DONE|stat::number_of_executed_units|==[0-9]+==ERROR|SUMMARY)' || true
-  [ "${PIPESTATUS[0]}" -eq 0 ] || { echo "fuzz target $name found a fault"; exit 1; }
-done
+fuzzers=(build-fuzz/fuzzers/*)
+[ ${#fuzzers[@]} -gt 0 ] || { echo "the fuzz build made no fuzz target"; exit 1; }
+scripts/fuzz-targets.sh "$fuzz_seconds" build-fuzz "${fuzzers[@]}"
 echo "=== All tests passed"
 echo "${total_passed} passed, ${total_failed} failed, ${total_skipped} skipped"

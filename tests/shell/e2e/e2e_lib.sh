@@ -51,10 +51,11 @@ start() {
 }
 
 now() { date +%s.%N; }
-# Openbox on the display, its pid in pids; returns once it manages the screen.
+# Openbox on the display, its pid in pids and openbox_pid; returns once it manages the screen.
 start_openbox() {
     openbox --sm-disable >/dev/null 2>&1 &
-    pids+=("$!")
+    openbox_pid=$!
+    pids+=("$openbox_pid")
     for _ in $(seq $((100 * slowdown))); do
         xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
         sleep 0.1
@@ -83,6 +84,35 @@ ended() {  # PID WHAT: waits up to 10 s for the program to end; its exit code mu
     done
     kill -0 "$1" 2>/dev/null && fail "$2: the program is still running"
     wait "$1" || fail "$2: exit code $?"
+}
+
+# True when the game's log holds a failure: a line of the category Except, which the log writes
+# first on its line.
+logged_failure() {  # LOG
+    grep -qE $'(^|\t)Except(\t|\r?$)' "$1"
+}
+
+# The CPU time the window manager and this run's X server have used so far.
+desktop_ticks() {
+    local p f
+    for p in ${openbox_pid:-} ${own_display_pid:-}; do
+        read -ra f 2>/dev/null <"/proc/$p/stat" || continue
+        printf '%s+%s ' "${f[13]}" "${f[14]}"
+    done
+}
+# Waits until COMMAND succeeds. It gives up after 10 s in which neither the window manager nor the
+# X server got on with its work, so a busy machine that only runs them late is waited for.
+wait_until() {  # COMMAND...
+    local last= now stalled=0
+    until "$@"; do
+        now=$(desktop_ticks)
+        if [ "$now" != "$last" ]; then
+            last=$now stalled=0
+        elif ((++stalled > 100 * slowdown)); then
+            return 1
+        fi
+        sleep 0.1
+    done
 }
 
 frames_logged() {  # grep -c prints 0 itself when nothing matches, and nothing without the file

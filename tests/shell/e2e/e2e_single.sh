@@ -77,7 +77,7 @@ for k in 1 3 4; do
 done
 recorded=$(sed -n 's/^frames //p' <<<"$kinds")
 echo "recorded frames: $recorded"
-grep -q $'\tExcept\t' "$work/UserFiles/log.txt" && fail "the game logged a failure"
+logged_failure "$work/UserFiles/log.txt" && fail "the game logged a failure"
 replay_sum=$(md5sum <"$work/UserFiles/Replays/Latest.vxr")
 
 echo "--- the replay plays back to its end"
@@ -94,7 +94,7 @@ while [ "$looks" -lt $((300 * slowdown)) ]; do
     sleep 0.1
 done
 [ "$(frames_logged)" -gt $((recorded + 1)) ] || fail "the playback did not reach its end"
-grep -q $'\tExcept\t' "$work/UserFiles/log.txt" && fail "the playback logged a failure"
+logged_failure "$work/UserFiles/log.txt" && fail "the playback logged a failure"
 "$xhelper" shot "$out/replay.png"
 "$xhelper" close "$game"
 ended "$pid" "closing the playback"

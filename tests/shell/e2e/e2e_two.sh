@@ -124,7 +124,7 @@ for k in 1 3 4; do grep -qx "$k" <<<"$kinds" || fail "no command of kind $k from
 echo "replay frames: $(sed -n 's/^frames //p' <<<"$kinds")"
 cmp "$replay_a" "$replay_b" || fail "the two replays differ"
 for m in a b; do
-    grep -q $'\tExcept\t' "$work/$m/UserFiles/log.txt" && fail "pc-$m logged a failure"
+    logged_failure "$work/$m/UserFiles/log.txt" && fail "pc-$m logged a failure"
 done
 
 "$xhelper" close "$lobby_a"

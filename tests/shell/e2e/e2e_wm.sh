@@ -32,6 +32,9 @@ expect_title() {  # WINDOW TITLE
     t=$(title "$1")
     [ "$t" = "$2" ] || fail "title \"$t\", expected \"$2\""
 }
+# The window manager's word on a window: minimised, or there and not minimised.
+hidden() { local s; s=$(xprop -id "$1" _NET_WM_STATE) && [[ $s == *_NET_WM_STATE_HIDDEN* ]]; }
+shown() { local s; s=$(xprop -id "$1" _NET_WM_STATE) && [[ $s != *_NET_WM_STATE_HIDDEN* ]]; }
 activate() { xdotool windowactivate --sync "$1" >/dev/null 2>&1 || true; sleep 0.3; }
 
 # The map of the game just started, as its start file recorded it.
@@ -101,10 +104,10 @@ sleep 1
 echo "--- the lobby keeps the chosen map across a minimise and restore"
 start_last_map "$lobby"
 xdotool windowminimize --sync "$lobby"
-xprop -id "$lobby" _NET_WM_STATE | grep -q _NET_WM_STATE_HIDDEN || fail "the lobby was not minimised"
-sleep 0.3
+# --sync waits for the window to be unmapped; the window manager sets its state on its own time.
+wait_until hidden "$lobby" || fail "the lobby was not minimised"
 activate "$lobby"
-xprop -id "$lobby" _NET_WM_STATE | grep -q _NET_WM_STATE_HIDDEN && fail "the lobby was not restored"
+wait_until shown "$lobby" || fail "the lobby was not restored"
 "$xhelper" shot "$out/lobby-restored.png"
 click_start "$lobby"
 game=$(window '^Move:' "$pid") || fail "no game window after the restore"
