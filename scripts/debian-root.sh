@@ -33,7 +33,8 @@ main() {
   mkdir -p "$work"
   # A root left by a run that was killed may still have something mounted below it: removing it
   # then would reach into the machine's own /dev or /proc.
-  if findmnt -rn -o TARGET | grep -q "^$root\(/\|$\)"; then
+  mounts=$(findmnt -rn -o TARGET)
+  if grep -q "^$root\(/\|$\)" <<<"$mounts"; then
     echo "$0: something is still mounted below $root; unmount it first" >&2
     exit 1
   fi

@@ -20,7 +20,9 @@ in_ns() {
     local m=$1
     shift
     local root=$dir/$m
+    # A mount that fails must stop the command: it would see the host's daemons and files.
     exec ip netns exec "$(ns "$m")" /bin/sh -c '
+        set -e
         root=$1; shift
         mount --bind "$root/run" /run
         mount --bind "$root/services" /etc/avahi/services
@@ -69,6 +71,8 @@ CONF
     echo $! >"$root/dbus.pid"
     # Up to 30 s: a busy machine can keep a starting daemon waiting for seconds.
     for _ in $(seq 600); do [ -S "$root/run/dbus/system_bus_socket" ] && break; sleep 0.05; done
+    [ -S "$root/run/dbus/system_bus_socket" ] ||
+        { echo "dbus-daemon of machine $m did not start" >&2; cat "$root/dbus.log" >&2; return 1; }
     in_ns "$m" avahi-daemon -f "$root/avahi.conf" --no-drop-root --no-chroot --no-rlimits \
         >"$root/avahi.log" 2>&1 &
     echo $! >"$root/avahi.pid"

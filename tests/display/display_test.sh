@@ -15,13 +15,14 @@ command -v Xvfb >/dev/null && command -v xdpyinfo >/dev/null || exit 77
 # The run's own display is not the one under test.
 unset VANTORIX_KEEP_DISPLAY
 source "$display_sh"
-# Its clients connect from a network namespace of their own where one can be made.
-[ ${#x_display_netns[@]} -gt 0 ] || exit 77
-
 fail() {
     echo "FAIL: $*" >&2
     exit 1
 }
+# Its clients connect from a network namespace of their own where one can be made. Whether one
+# can is asked here, not of the code under test.
+unshare -n true 2>/dev/null || unshare -rn true 2>/dev/null || exit 77
+[ ${#x_display_netns[@]} -gt 0 ] || fail "the display's clients found no way into a network namespace"
 holds() { [ "$(x_display_lock_holder "$1" || true)" = "$2" ]; }  # NUMBER PID
 opens() { x_display_client "$1" >/dev/null 2>&1; }  # NUMBER
 

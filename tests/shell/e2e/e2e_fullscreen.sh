@@ -20,7 +20,8 @@ start_openbox
 
 # The panel; once the window manager counts its strip, the work area starts below it.
 "$xhelper" dock "$panel" >/dev/null &
-pids+=("$!")
+dock_pid=$!
+pids+=("$dock_pid")
 workarea="0, $panel, $screen_w, $((screen_h - panel))"
 for _ in $(seq $((100 * slowdown))); do
     xprop -root _NET_WORKAREA 2>/dev/null | grep -q "= $workarea\($\|,\)" && break
@@ -80,6 +81,8 @@ drawn_full_size() {
         [ "$(drawn $rect)" -gt 0 ] || { missing="nothing drawn at $rect"; return 1; }
     done
     local n
+    # No panel pixels count only while the panel is still there to be covered.
+    kill -0 "$dock_pid" 2>/dev/null || fail "the panel has ended"
     n=$(panel_pixels 0 0 "$screen_w" "$panel")
     [ "$n" -eq 0 ] || { missing="$n pixels of the panel still show"; return 1; }
 }
@@ -126,4 +129,5 @@ xdotool key alt+F4
 lobby=$(window '^lobbyform$' "$pid") || fail "no lobby after Alt+F4"
 "$xhelper" close "$lobby"
 ended "$pid" "closing the lobby"
+logged_failure "$work/UserFiles/log.txt" && fail "the game logged a failure"
 echo "--- passed"

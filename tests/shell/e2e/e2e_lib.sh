@@ -51,11 +51,10 @@ start() {
 }
 
 now() { date +%s.%N; }
-# Openbox on the display, its pid in pids and openbox_pid; returns once it manages the screen.
+# Openbox on the display, its pid in pids; returns once it manages the screen.
 start_openbox() {
     openbox --sm-disable >/dev/null 2>&1 &
-    openbox_pid=$!
-    pids+=("$openbox_pid")
+    pids+=("$!")
     for _ in $(seq $((100 * slowdown))); do
         xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
         sleep 0.1
@@ -87,32 +86,19 @@ ended() {  # PID WHAT: waits up to 10 s for the program to end; its exit code mu
 }
 
 # True when the game's log holds a failure: a line of the category Except, which the log writes
-# first on its line.
+# first on its line. A log that is missing fails the test: it cannot tell.
 logged_failure() {  # LOG
+    [ -s "$1" ] || fail "no log at $1"
     grep -qE $'(^|\t)Except(\t|\r?$)' "$1"
 }
 
-# The CPU time the window manager and this run's X server have used so far.
-desktop_ticks() {
-    local p f
-    for p in ${openbox_pid:-} ${own_display_pid:-}; do
-        read -ra f 2>/dev/null <"/proc/$p/stat" || continue
-        printf '%s+%s ' "${f[13]}" "${f[14]}"
-    done
-}
-# Waits until COMMAND succeeds. It gives up after 10 s in which neither the window manager nor the
-# X server got on with its work, so a busy machine that only runs them late is waited for.
+# Waits up to 20 s (as for a window; longer in a slower build) until COMMAND succeeds.
 wait_until() {  # COMMAND...
-    local last= now stalled=0
-    until "$@"; do
-        now=$(desktop_ticks)
-        if [ "$now" != "$last" ]; then
-            last=$now stalled=0
-        elif ((++stalled > 100 * slowdown)); then
-            return 1
-        fi
+    for _ in $(seq $((200 * slowdown))); do
+        "$@" && return 0
         sleep 0.1
     done
+    return 1
 }
 
 frames_logged() {  # grep -c prints 0 itself when nothing matches, and nothing without the file

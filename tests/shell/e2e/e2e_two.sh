@@ -127,6 +127,11 @@ for m in a b; do
     logged_failure "$work/$m/UserFiles/log.txt" && fail "pc-$m logged a failure"
 done
 
+echo "--- pc-b leaves its game and its lobby, then pc-a its lobby; both end cleanly"
+"$xhelper" close "$game_b"
+lobby_b=$(window '^lobbyform' "$pid_b") || fail "no lobby on pc-b after its game"
+"$xhelper" close "$lobby_b"
+ended "$pid_b" "closing pc-b's lobby"
 "$xhelper" close "$lobby_a"
 ended "$pid_a" "closing pc-a's lobby"
 echo "--- passed"

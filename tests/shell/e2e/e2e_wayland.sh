@@ -107,6 +107,8 @@ for choice in env arg; do
         sleep 0.1
     done
     grep -q 'set_title("Serverauswahl")' "$work/wayland.log" || fail "$choice: no Wayland window"
+    # An empty search counts only from a display that answers.
+    xdotool getdisplaygeometry >/dev/null || fail "$choice: the X display does not answer"
     [ -z "$(xdotool search --all --pid "$pid" --name Serverauswahl 2>/dev/null)" ] ||
         fail "$choice: an X window as well"
     kill "$pid"

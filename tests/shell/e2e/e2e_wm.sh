@@ -35,6 +35,8 @@ expect_title() {  # WINDOW TITLE
 # The window manager's word on a window: minimised, or there and not minimised.
 hidden() { local s; s=$(xprop -id "$1" _NET_WM_STATE) && [[ $s == *_NET_WM_STATE_HIDDEN* ]]; }
 shown() { local s; s=$(xprop -id "$1" _NET_WM_STATE) && [[ $s != *_NET_WM_STATE_HIDDEN* ]]; }
+# Keys go to the window that has the input focus.
+focused() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]; }
 activate() { xdotool windowactivate --sync "$1" >/dev/null 2>&1 || true; sleep 0.3; }
 
 # The map of the game just started, as its start file recorded it.
@@ -75,6 +77,7 @@ activate "$box"
 xdotool key Return
 dialog=$(window '^Serverauswahl$' "$pid") || fail "no server dialog after the failed join"
 activate "$dialog"
+wait_until focused "$dialog" || fail "the server dialog did not get the focus"
 xdotool key Escape
 sleep 1
 kill -0 "$pid" 2>/dev/null || fail "Escape in the server dialog ended the program"
@@ -98,6 +101,7 @@ echo "--- the game window destroyed by another client: the lobby comes back"
 xdotool windowclose "$game"
 lobby=$(window '^lobbyform$' "$pid") || fail "no lobby after the game window was destroyed"
 frames=$(frames_logged)
+[ "$frames" -gt 0 ] || fail "no frame logged in the game"
 sleep 1
 [ "$(frames_logged)" -eq "$frames" ] || fail "frames still run after the game window was destroyed"
 
@@ -117,6 +121,7 @@ sleep 1
 lobby=$(window '^lobbyform$' "$pid") || fail "no lobby after the game"
 "$xhelper" close "$lobby"
 ended "$pid" "closing the lobby"
+logged_failure "$work/UserFiles/log.txt" && fail "the games logged a failure"
 
 echo "--- a playback whose window is destroyed ends the program"
 start "$work/UserFiles/Replays/Latest.vxr"
@@ -125,6 +130,7 @@ t=$(title "$game")
 [[ "$t" =~ ^Move:[0-9]+ms\ Render:[0-9]+ms\ [a-z\ ]+$ ]] || fail "playback window title \"$t\""
 xdotool windowclose "$game"
 ended "$pid" "destroying the playback's window"
+logged_failure "$work/UserFiles/log.txt" && fail "the playback logged a failure"
 
 echo "--- a replay that cannot be opened: the standard error box, titled as the program"
 start "$work/UserFiles/Replays/none.vxr"
@@ -146,6 +152,7 @@ dialog=$(window '^Serverauswahl$' "$spid") || fail "no server dialog of the help
 sleep 1  # the first refresh lists the servers 1 ms after the dialog shows
 activate "$dialog"
 xdotool mousemove --window "$dialog" 40 48 click 1
+wait_until focused "$dialog" || fail "the helper's server dialog did not get the focus"
 sleep 0.2
 xdotool key Escape
 sleep 0.3
