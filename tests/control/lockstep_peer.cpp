@@ -41,6 +41,7 @@
 #include "shell/interface_lobby.h"
 #include "shell/shell_hooks_install.h"
 #include "tests/platform/image/gl_driver_pin.h"
+#include "tests/support/no_desktop_portal.h"
 
 namespace {
 
@@ -148,6 +149,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     vxapp::PreferXPlatform();  // a game window on the test display, as the game opens it
+    vxtest::SkipDesktopPortal();
     vxapp::TApplication app(argc, argv);
     ProgDir = std::string(argv[1]) + "/";
     const bool host = std::string(argv[2]) == "host";

@@ -24,6 +24,7 @@
 #include "shell/game_window.h"
 #include "shell/shell_hooks_install.h"
 #include "tests/platform/image/gl_test_context.h"
+#include "tests/support/no_desktop_portal.h"
 #include "tests/support/slowdown.h"
 
 namespace {
@@ -88,6 +89,7 @@ int main(int argc, char** argv) {
     const std::string prog = argv[1], mode = argv[2];
     const bool record = mode == "record";
     const int ticks = std::atoi(argv[record ? 3 : 4]);
+    vxtest::SkipDesktopPortal();
     QApplication app(argc, argv);
     InitDataFolders(prog);
     InitEventLog();

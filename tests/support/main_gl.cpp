@@ -3,11 +3,11 @@
 #include <QApplication>
 #include <cstdlib>
 
+#include "tests/support/no_desktop_portal.h"
+
 int main(int argc, char** argv) {
     ::setenv("QT_QPA_PLATFORM", "xcb", 0);
-    // Qt 6.8 asks the desktop portal over D-Bus at start-up; a test ends before the answer comes,
-    // and the leak checker then reports the pending call's buffers. Tests need no portal.
-    ::setenv("QT_NO_XDG_DESKTOP_PORTAL", "1", 0);
+    vxtest::SkipDesktopPortal();
     ::testing::InitGoogleTest(&argc, argv);
     if (!std::getenv("DISPLAY")) {
         // Listing tests must still work without a display; running them needs one.

@@ -3,11 +3,11 @@
 #include <QApplication>
 #include <cstdlib>
 
+#include "tests/support/no_desktop_portal.h"
+
 int main(int argc, char** argv) {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    // Qt 6.8 asks the desktop portal over D-Bus at start-up; a test ends before the answer comes,
-    // and the leak checker then reports the pending call's buffers. Tests need no portal.
-    ::setenv("QT_NO_XDG_DESKTOP_PORTAL", "1", 0);
+    vxtest::SkipDesktopPortal();
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -12,6 +12,7 @@
 #include "editor/paint_box.h"
 #include "platform/app/application.h"
 #include "platform/app/dialogs.h"
+#include "tests/support/no_desktop_portal.h"
 
 namespace {
 
@@ -35,6 +36,7 @@ extern "C" const char* __lsan_default_suppressions() {
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    vxtest::SkipDesktopPortal();
     session.app = std::make_unique<QApplication>(*argc, *argv);
     // Every message box and error box is closed at once; failures are expected here.
     vxapp::SetModalHook([](QDialog& dialog) { dialog.done(0); });

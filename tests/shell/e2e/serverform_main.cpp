@@ -8,9 +8,11 @@
 #include "platform/app/x_platform.h"
 #include "shell/selectserver/interface_selectserver.h"
 #include "tests/support/net_table_provider.h"
+#include "tests/support/no_desktop_portal.h"
 
 int main(int argc, char** argv) {
     vxapp::PreferXPlatform();  // an X window, as the game's dialog is
+    vxtest::SkipDesktopPortal();
     QApplication app(argc, argv);
     vxtest::TNetTable net;
     net->Containers = {{"", {vxtest::Domain("local")}},

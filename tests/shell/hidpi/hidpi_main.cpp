@@ -17,6 +17,7 @@
 // After Qt and GoogleTest: Xlib's macros would break theirs.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include "tests/support/no_desktop_portal.h"
 
 namespace {
 
@@ -74,6 +75,7 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    vxtest::SkipDesktopPortal();
     QApplication app(argc, argv);
     return RUN_ALL_TESTS();
 }
