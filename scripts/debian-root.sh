@@ -79,6 +79,9 @@ mount -t sysfs sysfs "$root/sys"
 mount --rbind /dev "$root/dev"
 mount -t tmpfs -o mode=1777 tmpfs "$root/dev/shm"
 mount -t tmpfs -o mode=755 tmpfs "$root/run"
+# The machine's /tmp, as schroot gives it: X servers pick their display numbers by the lock files
+# there, and the root shares the machine's network, where the X servers' abstract sockets live.
+mount --bind /tmp "$root/tmp"
 shift
 exec chroot "$root" /usr/bin/env -i HOME=/root LANG=C.UTF-8 TERM="${TERM:-dumb}" \
   PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
