@@ -4,14 +4,27 @@
 # and scripts/test.sh installs, builds and tests there. Needs root.
 #   scripts/debian-root.sh RELEASE    RELEASE: a Debian suite such as bookworm or trixie
 # The root lies in build-debian/RELEASE/root and is made anew each time; the run's output is also
-# kept in build-debian/RELEASE/test.log. The root shares the machine's kernel and network; its
-# mounts live in a mount namespace of their own and its processes in a PID namespace of their own,
-# so both end with the run. VANTORIX_DEBIAN_MIRROR names another mirror; VANTORIX_FUZZ_SECONDS is
-# passed on to the test command.
+# kept in build-debian/RELEASE/test.log. The root shares the machine's kernel, network, process
+# numbers and /tmp; its mounts live in a mount namespace of their own and end with the run, and
+# so does every process left running in it. VANTORIX_DEBIAN_MIRROR names another mirror;
+# VANTORIX_FUZZ_SECONDS is passed on to the test command.
 set -euo pipefail
 
 # All in one function: bash has read the whole of it before it runs, so the script may be
 # edited while a run of it goes on.
+# Ends every process whose root is the release root: what a stopped run left behind.
+stop_processes_in_root() {
+  local pass p
+  for pass in 1 2 3; do
+    for p in /proc/[0-9]*; do
+      if [ "$(readlink "$p/root" 2>/dev/null)" = "$root" ]; then
+        kill -9 "${p#/proc/}" 2>/dev/null || true
+      fi
+    done
+    sleep 0.2
+  done
+}
+
 main() {
   cd "$(dirname "$0")/.."
   repo=$(pwd)
@@ -68,6 +81,8 @@ EOF
     cp -a "$repo/../shared" "$root/work/shared"
   fi
 
+  trap stop_processes_in_root EXIT
+
   echo "=== scripts/test.sh in $release (log: $work/test.log)"
   inner=$(cat <<'EOF'
 set -euo pipefail
@@ -80,7 +95,8 @@ mount --rbind /dev "$root/dev"
 mount -t tmpfs -o mode=1777 tmpfs "$root/dev/shm"
 mount -t tmpfs -o mode=755 tmpfs "$root/run"
 # The machine's /tmp, as schroot gives it: X servers pick their display numbers by the lock files
-# there, and the root shares the machine's network, where the X servers' abstract sockets live.
+# there (which hold process numbers, so the root has no PID namespace of its own), and the root
+# shares the machine's network, where the X servers' abstract sockets live.
 mount --bind /tmp "$root/tmp"
 shift
 exec chroot "$root" /usr/bin/env -i HOME=/root LANG=C.UTF-8 TERM="${TERM:-dumb}" \
@@ -91,7 +107,7 @@ EOF
   )
   start=$SECONDS
   status=0
-  unshare --mount --propagation private --pid --fork bash -c "$inner" inner "$root" 2>&1 \
+  unshare --mount --propagation private bash -c "$inner" inner "$root" 2>&1 \
     | tee "$work/test.log" || status=${PIPESTATUS[0]}
   echo "=== $release: test command exited $status after $((SECONDS - start)) s"
   exit "$status"
