@@ -10,6 +10,8 @@ command -v clang++ >/dev/null || { echo "FAIL: clang++ is missing" >&2; exit 1; 
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 cat > "$tmp/target.cpp" <<'CPP'
+#include <unistd.h>
+
 #include <climits>
 #include <cstddef>
 #include <cstdint>
@@ -41,6 +43,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
 #elif defined(EXIT)
     if (size > 0) std::exit(3);
+#elif defined(HANG_AT_EXIT)
+    static const int registered = std::atexit([] {
+        for (;;) pause();
+    });
+    (void)registered;
 #endif
     (void)data;
     return 0;
@@ -53,14 +60,15 @@ build() {  # NAME DEFINE
         ${2:+-D$2} "$tmp/target.cpp" -o "$tmp/$1"
 }
 
-# name, macro, a line the fault's report must show
+# name, macro, whether an input is to blame (and kept), a line the fault's report must show
 faults=(
-    "crash CRASH heap-buffer-overflow"
-    "leak LEAK LeakSanitizer: detected memory leaks"
-    "undefined UNDEFINED runtime error: signed integer overflow"
-    "hang HANG ERROR: libFuzzer: timeout"
-    "memory MEMORY ERROR: libFuzzer: out-of-memory"
-    "exit EXIT ERROR: libFuzzer: fuzz target exited"
+    "crash CRASH input heap-buffer-overflow"
+    "leak LEAK input LeakSanitizer: detected memory leaks"
+    "undefined UNDEFINED input runtime error: signed integer overflow"
+    "hang HANG input ERROR: libFuzzer: timeout"
+    "memory MEMORY input ERROR: libFuzzer: out-of-memory"
+    "exit EXIT input ERROR: libFuzzer: fuzz target exited"
+    "hang_at_exit HANG_AT_EXIT none did not end within"
 )
 failures=0
 fail() {
@@ -71,7 +79,7 @@ fail() {
 start=$tmp/start  # the folder the step is started from, as the checkout is
 mkdir "$start"
 for fault in "${faults[@]}"; do
-    read -r name macro report <<<"$fault"
+    read -r name macro blamed report <<<"$fault"
     build "$name" "$macro"
     status=0
     (cd "$start" && "$step" 2 "$tmp/work-$name" "$tmp/$name") > "$tmp/$name.out" 2>&1 || status=$?
@@ -82,7 +90,9 @@ for fault in "${faults[@]}"; do
     grep -q "fuzz target $name failed" "$tmp/$name.out" || fail "the step does not name $name"
     grep -qF "$report" "$tmp/$name.out" || fail "the step does not show \"$report\" for $name"
     inputs=("$tmp/work-$name/artifacts/$name"/*)
-    [ -e "${inputs[0]}" ] || fail "the input of the fault of $name was not kept in the work folder"
+    if [ "$blamed" = input ] && [ ! -e "${inputs[0]}" ]; then
+        fail "the input of the fault of $name was not kept in the work folder"
+    fi
 done
 [ -z "$(ls -A "$start")" ] || fail "the step left files where it was started: $(ls -A "$start")"
 

@@ -16,13 +16,11 @@
 
 namespace {
 
-// The window goes before the application at exit, as in the editor's own main: Qt 6.8 crashes
-// when the application's destructor finds a top-level widget still alive.
-struct Session {
-    std::unique_ptr<QApplication> app;
-    std::unique_ptr<cindrel::TForm1> window;
-};
-Session session;
+// The application and the editor's window live until the process ends. libFuzzer ends it with
+// exit(), which destroys Qt's own globals: a window or an application destroyed after that finds
+// them gone (Qt 6.4 crashes in the window's destructor, Qt 6.8 hangs there, and its application
+// crashes when it is destroyed with a window alive). Both stay reachable, so no leak is reported.
+QApplication* app = nullptr;
 cindrel::TForm1* form = nullptr;
 
 }  // namespace
@@ -37,11 +35,10 @@ extern "C" const char* __lsan_default_suppressions() {
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     vxtest::SkipDesktopPortal();
-    session.app = std::make_unique<QApplication>(*argc, *argv);
+    app = new QApplication(*argc, *argv);
     // Every message box and error box is closed at once; failures are expected here.
     vxapp::SetModalHook([](QDialog& dialog) { dialog.done(0); });
-    session.window = std::make_unique<cindrel::TForm1>("/nonexistent/");
-    form = session.window.get();
+    form = new cindrel::TForm1("/nonexistent/");
     form->show();
     // Fonts and styles are loaded once, on first use: let that happen before any input runs,
     // so that the caches they keep are not taken for leaks.
