@@ -10,12 +10,10 @@
 # VANTORIX_FUZZ_SECONDS is passed on to the test command.
 set -euo pipefail
 
-# All in one function: bash has read the whole of it before it runs, so the script may be
-# edited while a run of it goes on.
 # Ends every process whose root is the release root: what a stopped run left behind.
 stop_processes_in_root() {
-  local pass p
-  for pass in 1 2 3; do
+  local p
+  for _ in 1 2 3; do
     for p in /proc/[0-9]*; do
       if [ "$(readlink "$p/root" 2>/dev/null)" = "$root" ]; then
         kill -9 "${p#/proc/}" 2>/dev/null || true
@@ -25,6 +23,8 @@ stop_processes_in_root() {
   done
 }
 
+# All in one function: bash has read the whole of it before it runs, so the script may be
+# edited while a run of it goes on.
 main() {
   cd "$(dirname "$0")/.."
   repo=$(pwd)
