@@ -6,8 +6,11 @@
 # The root lies in build-debian/RELEASE/root and is made anew each time; the run's output is also
 # kept in build-debian/RELEASE/test.log. The root shares the machine's kernel, network, process
 # numbers and /tmp; its mounts live in a mount namespace of their own and end with the run, and
-# so does every process left running in it. VANTORIX_DEBIAN_MIRROR names another mirror;
-# VANTORIX_FUZZ_SECONDS is passed on to the test command.
+# so does every process left running in it. The root takes the Debian archive and the security
+# archive of the machine's own apt sources (scripts/apt-mirror.sh); it stops where it finds no
+# Debian archive there. VANTORIX_DEBIAN_MIRROR=URI names the archive instead, and then the root
+# takes that one alone, without a security archive: a mirror named by hand, such as a snapshot,
+# is not mixed with one it did not name. VANTORIX_FUZZ_SECONDS is passed on to the test command.
 set -euo pipefail
 
 # Ends every process whose root is the release root: what a stopped run left behind.
@@ -34,8 +37,16 @@ main() {
     ''|*[!a-z]*) echo "usage: $0 RELEASE   (a Debian suite such as bookworm or trixie)" >&2; exit 2 ;;
   esac
   [ "$(id -u)" -eq 0 ] || { echo "$0: debootstrap, chroot and mounts need root" >&2; exit 2; }
-  mirror=${VANTORIX_DEBIAN_MIRROR:-http://deb.debian.org/debian}
-  security=${mirror%/debian}/debian-security
+  if [ -n "${VANTORIX_DEBIAN_MIRROR:-}" ]; then
+    mirror=$VANTORIX_DEBIAN_MIRROR
+    security=
+  else
+    source scripts/apt-mirror.sh
+    archives=$(apt_mirror /etc/apt /etc/os-release) \
+      || { echo "$0: stopped before debootstrap" >&2; exit 1; }
+    { read -r mirror; read -r security || true; } <<<"$archives"
+  fi
+  echo "=== archives: $mirror${security:+ and $security}"
 
   if ! command -v debootstrap >/dev/null; then
     DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends debootstrap
@@ -64,6 +75,9 @@ URIs: $mirror
 Suites: $release $release-updates
 Components: main
 Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+EOF
+  if [ -n "$security" ]; then
+    cat >> "$root/etc/apt/sources.list.d/debian.sources" <<EOF
 
 Types: deb
 URIs: $security
@@ -71,6 +85,7 @@ Suites: $release-security
 Components: main
 Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
 EOF
+  fi
   rm -f "$root/etc/apt/sources.list"
   cp /etc/resolv.conf "$root/etc/resolv.conf"
   cp /etc/hosts "$root/etc/hosts"
