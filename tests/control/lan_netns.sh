@@ -66,23 +66,35 @@ CONF
     ip -n "$(ns "$m")" addr add "$(addr "$m")/24" dev "$iface"
     ip -n "$(ns "$m")" link set lo up
     ip -n "$(ns "$m")" link set "$iface" up multicast on
-    in_ns "$m" dbus-daemon --config-file="$root/dbus.conf" --nofork --nopidfile \
-        >"$root/dbus.log" 2>&1 &
+    # The bus prints its address once it listens; its socket file is there a moment before.
+    : >"$root/dbus.address"
+    in_ns "$m" dbus-daemon --config-file="$root/dbus.conf" --nofork --nopidfile --print-address=3 \
+        3>"$root/dbus.address" >"$root/dbus.log" 2>&1 &
     echo $! >"$root/dbus.pid"
-    # Up to 30 s: a busy machine can keep a starting daemon waiting for seconds.
-    for _ in $(seq 600); do [ -S "$root/run/dbus/system_bus_socket" ] && break; sleep 0.05; done
-    [ -S "$root/run/dbus/system_bus_socket" ] ||
-        { echo "dbus-daemon of machine $m did not start" >&2; cat "$root/dbus.log" >&2; return 1; }
+    daemon_wait "$m" dbus "$root/dbus.address" . || return 1
     in_ns "$m" avahi-daemon -f "$root/avahi.conf" --no-drop-root --no-chroot --no-rlimits \
         >"$root/avahi.log" 2>&1 &
     echo $! >"$root/avahi.pid"
 }
 
-machine_wait() {
-    local root=$dir/$1
-    for _ in $(seq 600); do [ -S "$root/run/avahi-daemon/socket" ] && return 0; sleep 0.05; done
-    echo "avahi-daemon of machine $1 did not start" >&2
+# Waits until the daemon's file holds a line matching PATTERN: what it says once it serves.
+# Up to 30 s: a busy machine can keep a starting daemon waiting for seconds.
+daemon_wait() {  # MACHINE DAEMON FILE PATTERN
+    local root=$dir/$1 pid
+    pid=$(cat "$root/$2.pid")
+    for _ in $(seq 600); do
+        grep -qs -- "$4" "$3" && return 0
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.05
+    done
+    echo "$2-daemon of machine $1 did not start" >&2
+    cat "$root/$2.log" >&2
     return 1
+}
+
+# Avahi serves its clients once its host name is established, which it says in its log.
+machine_wait() {
+    daemon_wait "$1" avahi "$dir/$1/avahi.log" '^Server startup complete\.'
 }
 
 # Sends SIGNAL to the daemons of the given pid files, then waits until each has quit.

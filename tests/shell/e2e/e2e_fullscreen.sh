@@ -23,11 +23,8 @@ start_openbox
 dock_pid=$!
 pids+=("$dock_pid")
 workarea="0, $panel, $screen_w, $((screen_h - panel))"
-for _ in $(seq $((100 * slowdown))); do
-    xprop -root _NET_WORKAREA 2>/dev/null | grep -q "= $workarea\($\|,\)" && break
-    sleep 0.1
-done
-xprop -root _NET_WORKAREA | grep -q "= $workarea\($\|,\)" ||
+strip_reserved() { xprop -root _NET_WORKAREA 2>/dev/null | grep -q "= $workarea\($\|,\)"; }
+wait_for "$openbox_pid $dock_pid" 10 strip_reserved ||
     fail "the panel reserves no strip: $(xprop -root _NET_WORKAREA)"
 
 cp "$bin/vantorix" "$work/"
@@ -64,11 +61,8 @@ panel_pixels() {  # X Y WIDTH HEIGHT
 frames_go_on() {  # WHAT
     local from
     from=$(frames_logged)
-    for _ in $(seq $((100 * slowdown))); do
-        [ "$(frames_logged)" -ge $((from + 3)) ] && return 0
-        sleep 0.1
-    done
-    fail "$1: frames stopped at $(frames_logged)"
+    three_more() { [ "$(frames_logged)" -ge $((from + 3)) ]; }
+    wait_for "$pid" 10 three_more || fail "$1: frames stopped at $(frames_logged)"
 }
 # What the screen shows over the whole width: the panel's strip, a strip below it, and the
 # bottom-right corner that a frame drawn at the old size leaves undrawn. False with the reason
@@ -104,19 +98,12 @@ for round in 1 2; do
     echo "--- F11 ($round): the whole screen, no frame, and the game draws on"
     activate "$game"
     xdotool key F11
-    for _ in $(seq $((100 * slowdown))); do
-        full_screen "$game" && break
-        sleep 0.1
-    done
-    full_screen "$game" || fail "F11 ($round): the window has $(geometry "$game"), state" \
+    wait_for "$pid $openbox_pid" 10 full_screen "$game" || fail "F11 ($round): the window has $(geometry "$game"), state" \
         "$(xprop -id "$game" _NET_WM_STATE), frame $(xprop -id "$game" _NET_FRAME_EXTENTS)"
     frames_go_on "F11 ($round)"
     made=$(grep -c 'ResourceManager creating' "$work/UserFiles/log.txt") || true
     [ "$made" -eq $((round + 1)) ] || fail "F11 ($round): $made contexts made, not $((round + 1))"
-    for _ in $(seq $((50 * slowdown))); do
-        drawn_full_size && break
-        sleep 0.1
-    done
+    wait_for "$pid" 5 drawn_full_size || true
     "$xhelper" shot "$out/fullscreen-$round.png"
     drawn_full_size || fail "F11 ($round): $missing"
     full_screen "$game" || fail "F11 ($round): the window left the full screen: $(geometry "$game")"

@@ -51,37 +51,75 @@ start() {
 }
 
 now() { date +%s.%N; }
-# Openbox on the display, its pid in pids; returns once it manages the screen.
+# Openbox on the display, its pid in openbox_pid and pids; returns once it manages new windows.
+# It takes the screen well before it reads its events, and a window mapped in between is never
+# managed; the command it runs at the end of its start-up tells that moment.
 start_openbox() {
-    openbox --sm-disable >/dev/null 2>&1 &
-    pids+=("$!")
-    for _ in $(seq $((100 * slowdown))); do
-        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
-        sleep 0.1
-    done
-    fail "openbox did not start"
+    local ready=$work/openbox.ready
+    rm -f "$ready"
+    openbox --sm-disable --startup "touch '$ready'" >"$work/openbox.log" 2>&1 &
+    openbox_pid=$!
+    pids+=("$openbox_pid")
+    openbox_started() { [ -e "$ready" ] || ! kill -0 "$openbox_pid" 2>/dev/null; }
+    wait_for "$openbox_pid" 10 openbox_started && [ -e "$ready" ] && return 0
+    cat "$work/openbox.log" >&2
+    kill -0 "$openbox_pid" 2>/dev/null && fail "openbox did not finish its start-up"
+    fail "openbox ended while it started"
 }
 # Other windows on the test display must not take the clicks meant for this one.
 on_top() { xdotool windowraise "$1"; sleep 0.2; }
 since() { echo "$(now) - $1" | bc; }
 
-# A visible window whose name matches, within 20 s; of the program PID when given.
-window() {
-    local w
-    for _ in $(seq $((200 * slowdown))); do
-        w=$(xdotool search --all --onlyvisible ${2:+--pid "$2"} --name "$1" 2>/dev/null | head -1 || true)
-        [ -n "$w" ] && { echo "$w"; return 0; }
-        sleep 0.1
+# CPU time the processes have used so far, together: what changes while they get on.
+cpu_ticks() {  # PID...
+    local p stat f sum=0
+    for p; do
+        stat=$(sed 's/^.*) //' "/proc/$p/stat" 2>/dev/null) && [ -n "$stat" ] || continue
+        read -ra f <<<"$stat"
+        sum=$((sum + f[11] + f[12]))
     done
-    return 1
+    echo "$sum"
 }
 
-ended() {  # PID WHAT: waits up to 10 s for the program to end; its exit code must be 0
-    for _ in $(seq $((100 * slowdown))); do
-        kill -0 "$1" 2>/dev/null || break
+# Waits until COMMAND succeeds. The limit, LIMIT s in a plain build, counts from the last time
+# one of PIDS used the CPU: work that a loaded machine slows keeps its time, a program that waits
+# for nothing does not. Ten limits end the wait whatever the processes do. Never watch the X
+# server: every poll of a client costs it CPU.
+wait_for() {  # "PID..." LIMIT COMMAND...
+    local watched=$1 limit=$(($2 * 10 * slowdown)) looks=0 total=0 last= now
+    shift 2
+    while :; do
+        "$@" && return 0
+        # shellcheck disable=SC2086
+        now=$(cpu_ticks $watched)
+        [ "$now" = "$last" ] || { last=$now looks=0; }
+        ((++looks > limit || ++total > 10 * limit)) && return 1
         sleep 0.1
     done
-    kill -0 "$1" 2>/dev/null && fail "$2: the program is still running"
+}
+
+# The processes of this run but its X server: while one of them gets on, the run is on its way.
+run_pids() {
+    local p
+    for p in "${pids[@]}"; do [ "$p" = "${own_display_pid:-}" ] || echo "$p"; done
+}
+
+# A visible window whose name matches, found within 20 s of the program's progress; of the
+# program PID when given.
+window() {
+    visible_window() {
+        w=$(xdotool search --all --onlyvisible ${2:+--pid "$2"} --name "$1" 2>/dev/null | head -1 ||
+            true)
+        [ -n "$w" ]
+    }
+    local w
+    wait_for "${2:-$(run_pids)}" 20 visible_window "$@" || return 1
+    echo "$w"
+}
+
+ended() {  # PID WHAT: waits up to 10 s of its progress for the program to end; it must exit 0
+    gone() { ! kill -0 "$1" 2>/dev/null; }
+    wait_for "$1" 10 gone "$1" || fail "$2: the program is still running"
     wait "$1" || fail "$2: exit code $?"
 }
 
@@ -92,13 +130,9 @@ logged_failure() {  # LOG
     grep -qE $'(^|\t)Except(\t|\r?$)' "$1"
 }
 
-# Waits up to 20 s (as for a window; longer in a slower build) until COMMAND succeeds.
+# Waits until COMMAND succeeds, within 20 s (as for a window) of the progress of the run's processes.
 wait_until() {  # COMMAND...
-    for _ in $(seq $((200 * slowdown))); do
-        "$@" && return 0
-        sleep 0.1
-    done
-    return 1
+    wait_for "$(run_pids)" 20 "$@"
 }
 
 frames_logged() {  # grep -c prints 0 itself when nothing matches, and nothing without the file

@@ -54,8 +54,13 @@ echo "--- pc-b picks pc-a from its server list"
 start_on b
 dialog_b=$(window '^Serverauswahl$' "$pid_b") || fail "no server dialog on pc-b"
 xdotool windowmove "$dialog_b" 600 20
-# The first listing comes at once; pc-a shows a second or two after its daemon started.
-sleep 3
+# The first listing comes at once, maybe before pc-b's daemon has heard of pc-a; Update lists
+# again once it has. The browse blocks the dialog, so the clicks after it wait their turn.
+pc_a_known() {
+    "$netns" exec "$id" "$work/ns" b avahi-browse -trp _workstation._tcp 2>/dev/null |
+        grep -q '^=;.*;pc-a\.local;'
+}
+wait_for "$(run_pids)" 30 pc_a_known || fail "pc-b's daemon never found pc-a"
 on_top "$dialog_b"
 xdotool mousemove --window "$dialog_b" 140 212 click 1
 sleep 2
@@ -115,10 +120,8 @@ echo "--- the host ends the game; the joiner has run every frame the host sent"
 lobby_a=$(window '^lobbyform' "$pid_a") || fail "no lobby on pc-a after the game"
 replay_a=$work/a/UserFiles/Replays/Latest.vxr
 replay_b=$work/b/UserFiles/Replays/Latest.vxr
-for _ in $(seq $((100 * slowdown))); do
-    [ "$(stat -c %s "$replay_b")" = "$(stat -c %s "$replay_a")" ] && break
-    sleep 0.1
-done
+same_size() { [ "$(stat -c %s "$replay_b")" = "$(stat -c %s "$replay_a")" ]; }
+wait_for "$pid_a $pid_b" 10 same_size || true
 kinds=$(replay_kinds "$replay_a")
 for k in 1 3 4; do grep -qx "$k" <<<"$kinds" || fail "no command of kind $k from pc-a's replay"; done
 echo "replay frames: $(sed -n 's/^frames //p' <<<"$kinds")"

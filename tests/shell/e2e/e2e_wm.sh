@@ -41,10 +41,8 @@ activate() { xdotool windowactivate --sync "$1" >/dev/null 2>&1 || true; sleep 0
 
 # The map of the game just started, as its start file recorded it.
 started_map() {
-    for _ in $(seq $((50 * slowdown))); do
-        [ -s "$work/UserFiles/Replays/Latest.vxs" ] && break
-        sleep 0.1
-    done
+    recorded_start() { [ -s "$work/UserFiles/Replays/Latest.vxs" ]; }
+    wait_for "$pid" 5 recorded_start || fail "the game wrote no start file"
     python3 -c 'import sys; d = open(sys.argv[1], "rb").read(); sys.stdout.write(d[81:81 + d[80]].hex())' \
         "$work/UserFiles/Replays/Latest.vxs"
 }
@@ -138,8 +136,8 @@ box=$(window '^Vantorix' "$pid") || fail "no error box for a missing replay"
 expect_title "$box" "Vantorix"
 activate "$box"
 xdotool key Return
-for _ in $(seq $((100 * slowdown))); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$pid" 2>/dev/null && fail "the program goes on after its error box"
+gone() { ! kill -0 "$1" 2>/dev/null; }
+wait_for "$pid" 10 gone "$pid" || fail "the program goes on after its error box"
 code=0
 wait "$pid" || code=$?
 [ "$code" -eq 1 ] || fail "exit code $code after the error box"
@@ -149,7 +147,9 @@ echo "--- the server dialog: Escape does nothing, moving the selection of Hosts 
 spid=$!
 pids+=("$spid")
 dialog=$(window '^Serverauswahl$' "$spid") || fail "no server dialog of the helper"
-sleep 1  # the first refresh lists the servers 1 ms after the dialog shows
+# The first refresh lists the servers just after the dialog shows; the helper says when.
+listed() { grep -qx listed "$work/serverform.txt"; }
+wait_for "$spid" 5 listed || fail "the helper's server dialog listed no servers"
 activate "$dialog"
 xdotool mousemove --window "$dialog" 40 48 click 1
 wait_until focused "$dialog" || fail "the helper's server dialog did not get the focus"
@@ -160,9 +160,8 @@ xdotool key Down Down
 sleep 0.3
 "$xhelper" shot "$out/serverform.png"
 xdotool mousemove --window "$dialog" 88 212 click 1
-for _ in $(seq $((50 * slowdown))); do kill -0 "$spid" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$spid" 2>/dev/null && fail "the server dialog did not close on Join"
+wait_for "$spid" 5 gone "$spid" || fail "the server dialog did not close on Join"
 wait "$spid" || fail "the server dialog helper failed: $(cat "$work/serverform.err")"
-result=$(cat "$work/serverform.txt")
+result=$(grep -v '^listed$' "$work/serverform.txt")
 [ "$result" = "result=1 host=pc-c.local" ] || fail "server dialog: $result"
 echo "--- passed"

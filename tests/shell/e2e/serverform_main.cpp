@@ -1,7 +1,10 @@
 // The server dialog alone, listing two servers of a network held in memory, for real X input:
-//   serverform_x   shows the dialog modally; when it closes, prints its result and Host text
+//   serverform_x   shows the dialog modally; prints "listed" once the list first holds servers,
+//                  and when the dialog closes, its result and Host text
+#include <QAbstractItemModel>
 #include <QApplication>
 #include <QLineEdit>
+#include <QListWidget>
 #include <cstdio>
 
 #include "platform/app/dialogs.h"
@@ -20,6 +23,14 @@ int main(int argc, char** argv) {
                         {vxtest::Server("\\\\pc-a.local"), vxtest::Server("\\\\pc-b.local"),
                          vxtest::Server("\\\\pc-c.local")}}};
     Tserverform form;
+    // A click meant for an entry must not come before the entries do.
+    bool listed = false;
+    QObject::connect(form.Hosts->model(), &QAbstractItemModel::rowsInserted, [&listed] {
+        if (listed) return;
+        listed = true;
+        std::printf("listed\n");
+        std::fflush(stdout);
+    });
     const int result = vxapp::ExecModal(form);
     std::printf("result=%d host=%s\n", result, form.Host->text().toStdString().c_str());
     return 0;
