@@ -86,7 +86,7 @@ cpu_ticks() {  # PID...
 # for nothing does not. Ten limits end the wait whatever the processes do. Never watch the X
 # server: every poll of a client costs it CPU.
 wait_for() {  # "PID..." LIMIT COMMAND...
-    local watched=$1 limit=$(($2 * 10 * slowdown)) looks=0 total=0 last= now
+    local watched=$1 limit=$(($2 * 10 * slowdown)) looks=0 total=0 last='' now
     shift 2
     while :; do
         "$@" && return 0
@@ -117,8 +117,8 @@ window() {
     echo "$w"
 }
 
+gone() { ! kill -0 "$1" 2>/dev/null; }  # PID
 ended() {  # PID WHAT: waits up to 10 s of its progress for the program to end; it must exit 0
-    gone() { ! kill -0 "$1" 2>/dev/null; }
     wait_for "$1" 10 gone "$1" || fail "$2: the program is still running"
     wait "$1" || fail "$2: exit code $?"
 }
@@ -130,7 +130,8 @@ logged_failure() {  # LOG
     grep -qE $'(^|\t)Except(\t|\r?$)' "$1"
 }
 
-# Waits until COMMAND succeeds, within 20 s (as for a window) of the progress of the run's processes.
+# Waits until COMMAND succeeds, within 20 s (as for a window) of the progress of the run's
+# processes.
 wait_until() {  # COMMAND...
     wait_for "$(run_pids)" 20 "$@"
 }

@@ -136,7 +136,6 @@ box=$(window '^Vantorix' "$pid") || fail "no error box for a missing replay"
 expect_title "$box" "Vantorix"
 activate "$box"
 xdotool key Return
-gone() { ! kill -0 "$1" 2>/dev/null; }
 wait_for "$pid" 10 gone "$pid" || fail "the program goes on after its error box"
 code=0
 wait "$pid" || code=$?
