@@ -29,16 +29,19 @@ opens() { x_display_client "$1" >/dev/null 2>&1; }  # NUMBER
 # What the test started, stopped when it ends; a lock of its own is removed only while it still
 # holds the test's pid.
 displays=() own_lock= lock_pid=
+xlog=$(mktemp)
 cleanup() {
     local p
     for p in "${displays[@]}"; do kill "$p" 2>/dev/null || true; done
     for p in "${displays[@]}"; do wait "$p" 2>/dev/null || true; done
     if [ -n "$own_lock" ] && holds "$own_lock" "$lock_pid"; then rm -f "/tmp/.X$own_lock-lock"; fi
+    rm -f "$xlog"
 }
 trap cleanup EXIT
 
-test_display() {  # sets n and pid: a display of the shared function
-    start_test_display || fail "no test display"
+test_display() {  # sets n and pid: a display of the shared function; its log is $xlog
+    : >"$xlog"
+    start_test_display "$xlog" || fail "no test display"
     n=${DISPLAY#:} pid=$TEST_DISPLAY_PID
     displays+=("$pid")
 }
@@ -83,7 +86,13 @@ held)
         test_display
         echo "$how: :$k held, the new display took :$n"
         [ "$n" != "$k" ] || fail "$how: the new display took the held number :$k"
-        [ "$(x_display_lock_holder "$k" || true)" = "$held_by" ] || fail "$how: the lock of :$k changed hands"
+        # A number that a server answers is never tried, and a lock survives an attempt. The
+        # no-lock server's number has no lock to check: another X server starting on this machine
+        # may take that lock for a moment and give it up.
+        [ "$how" = lock ] || ! grep -qx -- "--- Xvfb :$k" "$xlog" \
+            || fail "$how: the new display tried :$k, which a server answers"
+        [ "$how" = no-lock ] || [ "$(x_display_lock_holder "$k" || true)" = "$held_by" ] \
+            || fail "$how: the lock of :$k changed hands"
         holds "$n" "$pid" || fail "$how: :$n holds no lock of its server"
         [ "$how" = lock ] || opens "$k" || fail "$how: the display that held :$k cannot be opened"
         opens "$n" || fail "$how: the new display :$n cannot be opened"
