@@ -3,7 +3,6 @@
 // Prints "saving" on a line of its own as the save begins, then the text of each error box.
 //   editor_save_run <map to open> <file to save as>
 // Exit codes: 0 saved, 1 an error box was shown, 2 the map could not be opened, 3 usage.
-#include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
 #include <QString>
