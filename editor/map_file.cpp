@@ -1,6 +1,8 @@
 #include "editor/map_file.h"
 
+#include <QIODevice>
 #include <QSaveFile>
+#include <QString>
 
 #include "platform/core/errors.h"
 
@@ -8,9 +10,9 @@ namespace cindrel {
 
 void WriteFileReplacing(const std::string& fileName, const std::string& bytes) {
     QSaveFile file(QString::fromStdString(fileName));
-    // A file the user may write in a folder that he may not: no temporary file can be made
-    // beside it, so it is written in place.
-    file.setDirectWriteFallback(true);
+    // Never in place: where the folder refuses the temporary file, the save is refused, since a
+    // map truncated and rewritten in place is lost to a full disk or a kill on the way.
+    file.setDirectWriteFallback(false);
     // Unbuffered, so that every failing write shows here: a failure in the final flush of a
     // buffered save file would still let the incomplete file replace the old one.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) throw EFCreateError(fileName);

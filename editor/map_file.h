@@ -11,8 +11,8 @@ constexpr int64_t kDefaultMapSize = 300;
 constexpr double kMaxMapSize = 32768;
 
 // Replaces the file by the bytes, or leaves it as it was: the bytes go to a temporary file in
-// the same folder, which is renamed over the file only once it is complete. Where the folder
-// refuses the temporary file, an existing writable file is written in place. Raises
+// the same folder, which is renamed over the file only once it is complete. A folder that
+// refuses the temporary file refuses the save, even for a file that may be written. Raises
 // "Datei %s kann nicht erstellt werden" when the file cannot be written.
 void WriteFileReplacing(const std::string& fileName, const std::string& bytes);
 
