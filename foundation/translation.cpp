@@ -1,13 +1,13 @@
 #include "foundation/translation.h"
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
+#include <cstdint>
 #include <optional>
 #include <sstream>
 
 #include "foundation/data_folders.h"
 #include "platform/core/errors.h"
+#include "platform/core/read_file.h"
 #include "platform/xml/xml_text.h"
 
 std::vector<std::string> LanguageStrings;
@@ -32,6 +32,9 @@ void AddSortedUnique(std::vector<std::string>& lines, std::string line) {
     lines.insert(at, std::move(line));
 }
 
+// A translation table is a few kilobytes of lines; a larger file is no table.
+constexpr std::uint64_t MaxLanguageFileSize = std::uint64_t{4} << 20;
+
 [[noreturn]] void FormatError(const std::string& format) {
     throw EConvertError("Format '" + format + "' ungültig oder nicht kompatibel mit Argument");
 }
@@ -40,10 +43,7 @@ void AddSortedUnique(std::vector<std::string>& lines, std::string line) {
 
 void LoadLanguage(const std::string& code) {
     const std::string fileName = ResolveDataFile("Language\\" + code + ".lang");
-    std::ifstream in(fileName, std::ios::binary);
-    if (!in) throw EFOpenError(fileName);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) throw EReadError();
+    std::string text = ReadWholeFile(fileName, MaxLanguageFileSize);
     if (auto nul = text.find('\0'); nul != std::string::npos) text.resize(nul);
     // Read as the XML data files are: UTF-8 when it is valid UTF-8, else ISO-8859-1.
     if (!xmltext::IsValidUtf8(text)) text = xmltext::Latin1ToUtf8(text);
