@@ -1,7 +1,6 @@
 #include "foundation/translation.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <optional>
 #include <sstream>
 
@@ -31,9 +30,6 @@ void AddSortedUnique(std::vector<std::string>& lines, std::string line) {
     if (at != lines.end() && !LessIgnoringCase(line, *at)) return;  // equal ignoring case
     lines.insert(at, std::move(line));
 }
-
-// A translation table is a few kilobytes of lines; a larger file is no table.
-constexpr std::uint64_t MaxLanguageFileSize = std::uint64_t{4} << 20;
 
 [[noreturn]] void FormatError(const std::string& format) {
     throw EConvertError("Format '" + format + "' ungültig oder nicht kompatibel mit Argument");

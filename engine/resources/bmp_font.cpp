@@ -1,17 +1,10 @@
 #include "engine/resources/bmp_font.h"
 
-#include <cstdint>
 #include <vector>
 
 #include "foundation/data_folders.h"
 #include "platform/core/read_file.h"
 
-namespace {
-
-// 256 records of 9 bytes make a whole glyph table; records beyond only replace earlier ones.
-constexpr std::uint64_t MaxGlyphTableSize = std::uint64_t{1} << 20;
-
-}  // namespace
 
 TBmpFont::TBmpFont() : Bitmap(std::make_unique<TglBitmap2D>()) {}
 

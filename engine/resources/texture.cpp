@@ -1,6 +1,5 @@
 #include "engine/resources/texture.h"
 
-#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -10,9 +9,6 @@
 #include "platform/image/image_data.h"
 
 namespace {
-
-// A configuration is a few short lines; a larger file is none.
-constexpr std::uint64_t MaxConfigFileSize = std::uint64_t{1} << 20;
 
 // The values of a <base>.config file, each the text after the first "=" of the first line whose
 // key, the text before it, matches ignoring case.
@@ -112,7 +108,7 @@ TTexture::TTexture(TResourceManager* manager, const std::string& fileName)
         Bitmap->AddAlphaFromMemory(alpha->ReadAllBytes());  // another size: ignored
 
     const std::string configPath = ResolveDataFile(SideFileName(fileName, ".config"));
-    if (const auto configFile = TReadFile::OpenIfFile(configPath, MaxConfigFileSize)) {
+    if (const auto configFile = TReadFile::OpenIfFile(configPath, MaxTextureConfigSize)) {
         const TConfigLines config(configFile->ReadAll());
         const std::uint8_t r = ColorComponent(config.Value("ColorKeyR"));
         const std::uint8_t g = ColorComponent(config.Value("ColorKeyG"));
