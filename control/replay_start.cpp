@@ -133,8 +133,7 @@ TFileHash HashFile(const std::string& Path) {
     for (std::uint64_t at = 0; at < file.Size();) {
         const std::size_t n = file.ReadAt(
             buffer.data(),
-            static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), file.Size() - at)),
-            at);
+            static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), file.Size() - at)), at);
         if (n == 0) break;
         hash.addData(QByteArrayView(buffer.data(), static_cast<qsizetype>(n)));
         at += n;

@@ -5,7 +5,6 @@
 #include "foundation/data_folders.h"
 #include "platform/core/read_file.h"
 
-
 TBmpFont::TBmpFont() : Bitmap(std::make_unique<TglBitmap2D>()) {}
 
 TBmpFont::~TBmpFont() = default;

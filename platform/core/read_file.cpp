@@ -27,8 +27,8 @@ TReadFile::TReadFile(const std::string& FileName, std::uint64_t MaxSize, TShare 
     Open(FileName, MaxSize, Share, false);
 }
 
-std::optional<TReadFile> TReadFile::OpenIfFile(const std::string& FileName,
-                                               std::uint64_t MaxSize, TShare Share) {
+std::optional<TReadFile> TReadFile::OpenIfFile(const std::string& FileName, std::uint64_t MaxSize,
+                                               TShare Share) {
     TReadFile file;
     if (!file.Open(FileName, MaxSize, Share, true)) return std::nullopt;
     return file;
@@ -95,8 +95,7 @@ std::size_t TReadFile::ReadAt(void* Buffer, std::size_t Count, std::uint64_t Off
     auto* p = static_cast<char*>(Buffer);
     std::size_t done = 0;
     while (done < Count) {
-        const ssize_t n =
-            ::pread(fd_, p + done, Count - done, static_cast<off_t>(Offset + done));
+        const ssize_t n = ::pread(fd_, p + done, Count - done, static_cast<off_t>(Offset + done));
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) throw EReadError();
         if (n == 0) break;

@@ -32,12 +32,10 @@ public:
 
     // EFOpenError(FileName) when it cannot be opened, is no regular file or is held for writing
     // (DenyWrite); EFileTooLarge when it is larger than MaxSize.
-    TReadFile(const std::string& FileName, std::uint64_t MaxSize,
-              TShare Share = TShare::DenyNone);
+    TReadFile(const std::string& FileName, std::uint64_t MaxSize, TShare Share = TShare::DenyNone);
     // For optional files: nothing when no regular file is there (none, or a folder, FIFO or
     // device); raises as above when there is one that cannot be opened or is too large.
-    static std::optional<TReadFile> OpenIfFile(const std::string& FileName,
-                                               std::uint64_t MaxSize,
+    static std::optional<TReadFile> OpenIfFile(const std::string& FileName, std::uint64_t MaxSize,
                                                TShare Share = TShare::DenyNone);
     ~TReadFile();
     TReadFile(TReadFile&& other) noexcept;

@@ -185,9 +185,11 @@ TEST_F(StartFileTest, OnlyRegularFilesWithinTheirBoundsAreReadForAPlayback) {
     fs::copy_file(data / "Maps/Kleinmond.vxm", user / "Maps/Mine.vxm");
     RecordScriptedGame("Mine", 1, 10, 77);
     FreeController();
-    const std::string units = "Die Aufzeichnung kann nicht abgespielt werden: die "
-                              "Einheitentypen sind hier nicht lesbar";
-    const std::string map = "Die Aufzeichnung braucht die Karte \"Mine\", die hier nicht lesbar ist";
+    const std::string units =
+        "Die Aufzeichnung kann nicht abgespielt werden: die "
+        "Einheitentypen sind hier nicht lesbar";
+    const std::string map =
+        "Die Aufzeichnung braucht die Karte \"Mine\", die hier nicht lesbar ist";
     const std::string side = "Die Aufzeichnung " + Replay.string() +
                              " kann nicht abgespielt werden: ihre Startdatei " + Side.string() +
                              " fehlt oder ist nicht lesbar";
@@ -199,12 +201,19 @@ TEST_F(StartFileTest, OnlyRegularFilesWithinTheirBoundsAreReadForAPlayback) {
         std::string refused, overBound;
     };
     const Reader readers[] = {
-        {"replay", Replay, {}, static_cast<std::uint64_t>(MaxReplayFileSize),
+        {"replay",
+         Replay,
+         {},
+         static_cast<std::uint64_t>(MaxReplayFileSize),
          "Datei " + Replay.string() + " kann nicht geöffnet werden",
          "Datei " + Replay.string() + " kann nicht geöffnet werden"},
         // The start file keeps its own bound, 81 bytes and the longest map name, and reads no
         // more; this one's first bytes are zeros.
-        {"start file", Side, {}, 81 + MaxMapNameLength, side,
+        {"start file",
+         Side,
+         {},
+         81 + MaxMapNameLength,
+         side,
          "Die Startdatei der Aufzeichnung ist beschädigt: keine Startdatei"},
         {"recorded map", user / "Maps/Mine.vxm", {}, TECXMLParser::MaxFileSize, map, map},
         {"unit types", user / "Units/Units.vxu", data / "Units/Units.vxu",

@@ -163,8 +163,7 @@ TEST_F(MapLoading, OnlyRegularFilesWithinTheBoundAreRead) {
         const std::string path = own.string();
         for (const TFileKind kind : vxtest::AllFileKinds) {
             vxtest::PutFileKind(own, kind, TECXMLParser::MaxFileSize, r.content);
-            const auto result =
-                vxtest::WatchedRead(r.name, kind, [&] { TGame g("t", 1, 1); });
+            const auto result = vxtest::WatchedRead(r.name, kind, [&] { TGame g("t", 1, 1); });
             vxtest::PrintRow(r.name, kind, result);
             SCOPED_TRACE(std::string(r.name) + ", " + vxtest::KindName(kind));
             if (kind == TFileKind::Regular)

@@ -186,8 +186,8 @@ TEST_F(BmpFontTest, OnlyRegularFilesWithinTheirBoundsAreReadForAFont) {
         const std::string& content;
     };
     const Reader readers[] = {
-        {"font image", "Graphics/Fonts/Odd.img", "Graphics/Fonts/Odd.bmf", table,
-         kMaxImageFileSize, image},
+        {"font image", "Graphics/Fonts/Odd.img", "Graphics/Fonts/Odd.bmf", table, kMaxImageFileSize,
+         image},
         {"glyph table", "Graphics/Fonts/Odd.bmf", "Graphics/Fonts/Odd.tga", image,
          MaxGlyphTableSize, table},
     };
@@ -204,8 +204,7 @@ TEST_F(BmpFontTest, OnlyRegularFilesWithinTheirBoundsAreReadForAFont) {
                 EXPECT_FALSE(result.Raised) << result.Message;
                 EXPECT_EQ(lineHeight, 8);
             } else {
-                EXPECT_EQ(result.Message,
-                          "Datei " + User(r.file) + " kann nicht geöffnet werden");
+                EXPECT_EQ(result.Message, "Datei " + User(r.file) + " kann nicht geöffnet werden");
             }
             std::filesystem::remove_all(User(r.file));
         }

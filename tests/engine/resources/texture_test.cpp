@@ -172,10 +172,8 @@ namespace {
 // the data folder has none, as every kind of thing that may stand there.
 TEST_F(TextureTest, OnlyRegularFilesWithinTheirBoundsAreReadForATexture) {
     using vxtest::TFileKind;
-    const std::string alphaImage = BmpHeader(2, -2, 24, 0)
-                                       .raw({255, 255, 255, 0, 0, 0, 0, 0})
-                                       .raw({0, 0, 0, 0, 0, 0, 0, 0})
-                                       .s;
+    const std::string alphaImage =
+        BmpHeader(2, -2, 24, 0).raw({255, 255, 255, 0, 0, 0, 0, 0}).raw({0, 0, 0, 0, 0, 0, 0, 0}).s;
     struct Reader {
         const char* name;
         const char* file;  // below the user folder
@@ -185,12 +183,24 @@ TEST_F(TextureTest, OnlyRegularFilesWithinTheirBoundsAreReadForATexture) {
         bool optional;           // a side file: anything but a file counts as none
     };
     const Reader readers[] = {
-        {"texture image", "Graphics/Odd.img", kMaxImageFileSize, FourColours(),
-         {255, 255, 255, 255}, false},
-        {"alpha image", "Graphics/Odd.alpha.img", kMaxImageFileSize, alphaImage, {255, 0, 0, 0},
+        {"texture image",
+         "Graphics/Odd.img",
+         kMaxImageFileSize,
+         FourColours(),
+         {255, 255, 255, 255},
+         false},
+        {"alpha image",
+         "Graphics/Odd.alpha.img",
+         kMaxImageFileSize,
+         alphaImage,
+         {255, 0, 0, 0},
          true},
-        {"texture config", "Graphics/Odd.config", MaxTextureConfigSize,
-         "ColorKeyR=255\r\nColorKeyB=255\r\n", {0, 255, 255, 255}, true},
+        {"texture config",
+         "Graphics/Odd.config",
+         MaxTextureConfigSize,
+         "ColorKeyR=255\r\nColorKeyB=255\r\n",
+         {0, 255, 255, 255},
+         true},
     };
     for (const Reader& r : readers) {
         if (r.optional) PutData("Graphics/Odd.bmp", FourColours());
@@ -211,8 +221,7 @@ TEST_F(TextureTest, OnlyRegularFilesWithinTheirBoundsAreReadForATexture) {
                 EXPECT_FALSE(result.Raised) << result.Message;
                 EXPECT_EQ(alpha, (std::vector<int>{255, 255, 255, 255}));
             } else {
-                EXPECT_EQ(result.Message,
-                          "Datei " + User(r.file) + " kann nicht geöffnet werden");
+                EXPECT_EQ(result.Message, "Datei " + User(r.file) + " kann nicht geöffnet werden");
                 EXPECT_EQ(cache->Resources.IndexOf("Graphics\\Odd.img"), -1);
             }
             std::filesystem::remove_all(User(r.file));

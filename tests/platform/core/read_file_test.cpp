@@ -29,8 +29,8 @@ TEST_F(ReadFileTest, OnlyARegularFileWithinTheBoundIsRead) {
     for (const TFileKind kind : vxtest::AllFileKinds) {
         vxtest::PutFileKind(file, kind, kBound, kContent);
         std::string read;
-        const auto whole = vxtest::WatchedRead("ReadWholeFile", kind,
-                                               [&] { read = ReadWholeFile(file, kBound); });
+        const auto whole =
+            vxtest::WatchedRead("ReadWholeFile", kind, [&] { read = ReadWholeFile(file, kBound); });
         const auto optional = vxtest::WatchedRead("OpenIfFile", kind, [&] {
             const auto f = TReadFile::OpenIfFile(file, kBound);
             read = f ? f->ReadAll() : "(none)";

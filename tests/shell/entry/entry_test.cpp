@@ -26,9 +26,9 @@
 #include "platform/app/application.h"
 #include "platform/app/dialogs.h"
 #include "platform/core/errors.h"
+#include "platform/core/program_folder.h"
 #include "shell/interface_lobby.h"
 #include "shell/selectserver/interface_selectserver.h"
-#include "platform/core/program_folder.h"
 #include "tests/support/net_table_provider.h"
 #include "tests/support/odd_files.h"
 #include "tests/support/temp_dir.h"
@@ -216,8 +216,8 @@ TEST_F(Entry, APlaybackWhoseMapIsNoFileEndsWithTheBox) {
         vxtest::PrintRow("playback", kind, {true, shown});
         EXPECT_FALSE(result.Raised) << result.Message;
         EXPECT_EQ(code, 1);
-        EXPECT_EQ(shown, "Die Aufzeichnung braucht die Karte \"" + name +
-                             "\", die hier nicht lesbar ist.")
+        EXPECT_EQ(shown,
+                  "Die Aufzeichnung braucht die Karte \"" + name + "\", die hier nicht lesbar ist.")
             << vxtest::KindName(kind);
     }
 }
