@@ -212,7 +212,10 @@ TEST_F(TextureTest, OnlyRegularFilesWithinTheirBoundsAreReadForATexture) {
                 alpha = Alphas(t);
                 t->Release();
             });
-            vxtest::PrintRow(r.name, kind, result);
+            const bool passedOver = r.optional && !result.Raised && kind != TFileKind::Regular;
+            vxtest::PrintRow(
+                r.name, kind,
+                passedOver ? vxtest::TReadResult{true, "passed over as no file"} : result);
             SCOPED_TRACE(std::string(r.name) + ", " + vxtest::KindName(kind));
             if (kind == TFileKind::Regular) {
                 EXPECT_FALSE(result.Raised) << result.Message;
