@@ -6,11 +6,12 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 
 #include "control/replay_stream.h"
 #include "foundation/data_folders.h"
 #include "platform/core/errors.h"
+#include "platform/core/read_file.h"
+#include "platform/xml/xml_document.h"
 
 namespace {
 
@@ -125,14 +126,18 @@ TReplayStartValues DecodeStartValues(const std::uint8_t* Data, std::size_t Size)
 }
 
 TFileHash HashFile(const std::string& Path) {
-    // Opened by its bytes: a name that is not UTF-8 (a Latin-1 map) must name the same file.
-    std::ifstream in(Path, std::ios::binary);
-    if (!in) throw EFOpenError(Path);
+    // Both hashed files are XML data files: one the loader would refuse is not read either.
+    const TReadFile file(Path, TECXMLParser::MaxFileSize);
     QCryptographicHash hash(QCryptographicHash::Sha256);
     std::array<char, 65536> buffer;
-    while (in.read(buffer.data(), buffer.size()) || in.gcount() > 0)
-        hash.addData(QByteArrayView(buffer.data(), in.gcount()));
-    if (in.bad()) throw EFOpenError(Path);
+    for (std::uint64_t at = 0; at < file.Size();) {
+        const std::size_t n = file.ReadAt(
+            buffer.data(),
+            static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), file.Size() - at)), at);
+        if (n == 0) break;
+        hash.addData(QByteArrayView(buffer.data(), static_cast<qsizetype>(n)));
+        at += n;
+    }
     const QByteArray r = hash.result();
     TFileHash out{};
     std::memcpy(out.data(), r.constData(), out.size());

@@ -55,7 +55,8 @@ std::string StartFileOf(const std::string& ReplayPath);
 std::vector<std::uint8_t> EncodeStartValues(const TReplayStartValues& V);
 TReplayStartValues DecodeStartValues(const std::uint8_t* Data, std::size_t Size);
 
-// SHA-256 of a file's contents; EFOpenError when it cannot be read.
+// SHA-256 of a file's contents; EFOpenError when it cannot be read, is no regular file or is
+// larger than the XML data files may be (TECXMLParser::MaxFileSize).
 TFileHash HashFile(const std::string& Path);
 // Fills in both hashes from the files as ResolveDataFile finds them now.
 void HashGameFiles(TReplayStartValues& V);

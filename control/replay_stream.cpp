@@ -5,13 +5,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "platform/core/errors.h"
 
 namespace {
 
-// Advisory locks stand in for the share modes: a writer holds the file alone, readers share it.
+// Advisory locks stand in for the share modes: a writer holds the file alone, readers share it
+// (TReadFile takes the readers' lock).
 bool Lock(int fd, int how) {
     while (flock(fd, how | LOCK_NB) != 0) {
         if (errno != EINTR) return false;
@@ -35,19 +37,13 @@ TFileStream::TFileStream(const std::string& FileName, TMode Mode) : Name(FileNam
             throw EFCreateError(FileName);
         }
     } else {
-        Fd = open(FileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-        if (Fd < 0) throw EFOpenError(FileName);
-        struct stat st {};
-        if (fstat(Fd, &st) != 0 || !S_ISREG(st.st_mode) || !Lock(Fd, LOCK_SH)) {
-            close(Fd);
-            Fd = -1;
-            throw EFOpenError(FileName);
-        }
+        Reader.emplace(FileName, MaxReplayFileSize, TReadFile::TShare::DenyWrite);
+        Fd = Reader->Fd();
     }
 }
 
 TFileStream::~TFileStream() {
-    if (Fd >= 0) close(Fd);
+    if (Fd >= 0 && !Reader) close(Fd);
 }
 
 void TFileStream::WriteBuffer(const void* Buffer, std::size_t Count) {
@@ -77,5 +73,6 @@ void TFileStream::ReadBuffer(void* Buffer, std::size_t Count) {
 std::int64_t TFileStream::Size() const {
     struct stat st {};
     if (fstat(Fd, &st) != 0) throw EReadError();
-    return st.st_size;
+    // A file read is read within its bound, even one that grows meanwhile.
+    return Reader ? std::min<std::int64_t>(st.st_size, MaxReplayFileSize) : st.st_size;
 }

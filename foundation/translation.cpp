@@ -1,13 +1,12 @@
 #include "foundation/translation.h"
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <sstream>
 
 #include "foundation/data_folders.h"
 #include "platform/core/errors.h"
+#include "platform/core/read_file.h"
 #include "platform/xml/xml_text.h"
 
 std::vector<std::string> LanguageStrings;
@@ -40,10 +39,7 @@ void AddSortedUnique(std::vector<std::string>& lines, std::string line) {
 
 void LoadLanguage(const std::string& code) {
     const std::string fileName = ResolveDataFile("Language\\" + code + ".lang");
-    std::ifstream in(fileName, std::ios::binary);
-    if (!in) throw EFOpenError(fileName);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) throw EReadError();
+    std::string text = ReadWholeFile(fileName, MaxLanguageFileSize);
     if (auto nul = text.find('\0'); nul != std::string::npos) text.resize(nul);
     // Read as the XML data files are: UTF-8 when it is valid UTF-8, else ISO-8859-1.
     if (!xmltext::IsValidUtf8(text)) text = xmltext::Latin1ToUtf8(text);

@@ -9,6 +9,9 @@
 // The table's lines, sorted ignoring letter case, without lines that compare equal that way.
 extern std::vector<std::string> LanguageStrings;
 
+// A translation table is a few kilobytes of lines; a larger file is no table.
+inline constexpr std::uint64_t MaxLanguageFileSize = std::uint64_t{4} << 20;
+
 // Replaces the table with the lines of the resolved "Language\" + code + ".lang", read as UTF-8
 // when it is valid UTF-8 and as ISO-8859-1 otherwise; the table holds UTF-8.
 void LoadLanguage(const std::string& code);

@@ -1,37 +1,9 @@
 #include "engine/resources/bmp_font.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
 #include <vector>
 
 #include "foundation/data_folders.h"
-
-namespace {
-
-// The whole file, read while no other program may write it.
-std::vector<std::uint8_t> ReadShared(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw EFOpenError(path);
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
-    ::flock(fd, LOCK_SH);
-    std::vector<std::uint8_t> bytes;
-    std::uint8_t buffer[4096];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) throw EReadError();
-        if (n == 0) break;
-        bytes.insert(bytes.end(), buffer, buffer + n);
-    }
-    return bytes;
-}
-
-}  // namespace
+#include "platform/core/read_file.h"
 
 TBmpFont::TBmpFont() : Bitmap(std::make_unique<TglBitmap2D>()) {}
 
@@ -51,8 +23,10 @@ void TBmpFont::LoadFont(const std::string& fontName) {
     Bitmap->AddAlphaFromFile(ResolveDataFile(imageName));
     const int texW = Bitmap->Width(), texH = Bitmap->Height();
     Bitmap->GenTexture(true);
-    ReadGlyphTable(ReadShared(ResolveDataFile("Graphics\\Fonts\\" + fontName + ".bmf")), texW,
-                   texH);
+    // Read while no other program may write it.
+    ReadGlyphTable(ReadWholeFileBytes(ResolveDataFile("Graphics\\Fonts\\" + fontName + ".bmf"),
+                                      MaxGlyphTableSize, TReadFile::TShare::DenyWrite),
+                   texW, texH);
 }
 
 void TBmpFont::ReadGlyphTable(std::span<const std::uint8_t> table, int texW, int texH) {

@@ -36,3 +36,6 @@ public:
 
 // One record of the glyph table file: 9 bytes, packed, little-endian words.
 inline constexpr std::size_t kGlyphRecordSize = 9;
+// 256 records make a whole glyph table, and records beyond only replace earlier ones: a larger
+// file is no table.
+inline constexpr std::uint64_t MaxGlyphTableSize = std::uint64_t{1} << 20;

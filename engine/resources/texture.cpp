@@ -1,29 +1,20 @@
 #include "engine/resources/texture.h"
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "foundation/data_folders.h"
+#include "platform/core/read_file.h"
+#include "platform/image/image_data.h"
 
 namespace {
-
-bool FileExists(const std::string& path) {
-    std::error_code ec;
-    return std::filesystem::is_regular_file(path, ec);
-}
 
 // The values of a <base>.config file, each the text after the first "=" of the first line whose
 // key, the text before it, matches ignoring case.
 class TConfigLines {
 public:
-    explicit TConfigLines(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        if (!in) throw EFOpenError(path);
-        const std::string text((std::istreambuf_iterator<char>(in)),
-                               std::istreambuf_iterator<char>());
+    explicit TConfigLines(const std::string& text) {
         // Lines end with CR LF, LF or CR alone.
         std::size_t start = 0;
         while (start < text.size()) {
@@ -110,12 +101,15 @@ TTexture::TTexture(TResourceManager* manager, const std::string& fileName)
     : TResource(manager, fileName), Bitmap(std::make_unique<TglBitmap2D>()) {
     Bitmap->LoadFromFile(ResolveDataFile(fileName));
 
+    // A side file counts only where a regular file is; what else stands at its name is passed
+    // over as no file, without waiting on it.
     const std::string alphaPath = ResolveDataFile(SideFileName(fileName, ".alpha.img"));
-    if (FileExists(alphaPath)) Bitmap->AddAlphaFromFile(alphaPath);  // another size: ignored
+    if (const auto alpha = TReadFile::OpenIfFile(alphaPath, kMaxImageFileSize))
+        Bitmap->AddAlphaFromMemory(alpha->ReadAllBytes());  // another size: ignored
 
     const std::string configPath = ResolveDataFile(SideFileName(fileName, ".config"));
-    if (FileExists(configPath)) {
-        const TConfigLines config(configPath);
+    if (const auto configFile = TReadFile::OpenIfFile(configPath, MaxTextureConfigSize)) {
+        const TConfigLines config(configFile->ReadAll());
         const std::uint8_t r = ColorComponent(config.Value("ColorKeyR"));
         const std::uint8_t g = ColorComponent(config.Value("ColorKeyG"));
         const auto blue = config.Value("ColorKeyB");

@@ -1,11 +1,15 @@
 #pragma once
 // A texture of the resource cache (".img"): an image of the data folders with its optional side
 // files <base>.alpha.img and <base>.config, uploaded as an OpenGL texture.
+#include <cstdint>
 #include <memory>
 #include <string>
 
 #include "engine/resources/resource_manager.h"
 #include "platform/image/gl_bitmap.h"
+
+// A <base>.config is a few short lines; a larger file is none.
+inline constexpr std::uint64_t MaxTextureConfigSize = std::uint64_t{1} << 20;
 
 class TTexture : public TResource {
 public:

@@ -82,7 +82,11 @@ void TglBitmap2D::LoadFromMemory(std::span<const std::uint8_t> bytes) {
 }
 
 bool TglBitmap2D::AddAlphaFromFile(const std::string& path) {
-    const TImageData alpha = LoadImageFile(path);
+    return AddAlphaFromMemory(ReadImageFile(path));
+}
+
+bool TglBitmap2D::AddAlphaFromMemory(std::span<const std::uint8_t> bytes) {
+    const TImageData alpha = DecodeImage(bytes);
     if (alpha.Width != image_.Width || alpha.Height != image_.Height) return false;
     const std::size_t texels = image_.Pixels.size() / 4;
     for (std::size_t i = 0; i < texels; ++i)

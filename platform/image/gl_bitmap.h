@@ -4,6 +4,7 @@
 #include <GL/gl.h>
 
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "platform/image/image_data.h"
@@ -28,6 +29,8 @@ public:
     // Alpha := brightness of the image in the file. Returns false, changing nothing, when that
     // image has another size; raises as LoadFromFile.
     bool AddAlphaFromFile(const std::string& path);
+    // The same for an image's bytes in memory.
+    bool AddAlphaFromMemory(std::span<const std::uint8_t> bytes);
     // Alpha := 0 where red, green and blue lie within `tolerance` of the key, 255 elsewhere.
     void AddAlphaFromColorKey(std::uint8_t r, std::uint8_t g, std::uint8_t b,
                               std::uint8_t tolerance = 0);

@@ -40,6 +40,9 @@ inline constexpr const char* kTgaDepthMessage =
 // never makes us allocate gigabytes.
 inline constexpr int kMaxImageSide = 65535;
 inline constexpr std::size_t kMaxImageTexels = std::size_t{1} << 26;
+// Image files larger than this are refused unread: twice the largest image the readers take,
+// stored with four bytes a texel, leaves room for headers and mipmaps.
+inline constexpr std::uint64_t kMaxImageFileSize = std::uint64_t{kMaxImageTexels} * 8;
 
 // Allocates a width x height image after checking the limits above (raises EglBitmapError).
 TImageData AllocateImage(long long width, long long height);

@@ -1,10 +1,8 @@
 #include "platform/image/image_readers.h"
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
-#include <system_error>
+
+#include "platform/core/read_file.h"
 
 TImageData AllocateImage(long long width, long long height) {
     if (width <= 0 || height <= 0 || width > kMaxImageSide || height > kMaxImageSide ||
@@ -19,15 +17,7 @@ TImageData AllocateImage(long long width, long long height) {
 }
 
 std::vector<std::uint8_t> ReadImageFile(const std::string& path) {
-    // A folder opens as a stream on this platform and fails only when read.
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) throw EFOpenError(path);
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw EFOpenError(path);
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                    std::istreambuf_iterator<char>());
-    if (in.bad()) throw EReadError();
-    return bytes;
+    return ReadWholeFileBytes(path, kMaxImageFileSize);
 }
 
 bool IsJpeg(std::span<const std::uint8_t> bytes) {

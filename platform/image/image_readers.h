@@ -8,8 +8,8 @@
 
 #include "platform/image/image_data.h"
 
-// The bytes of an image file. Raises EFOpenError when it cannot be opened or names a folder,
-// the stream read error when reading it fails.
+// The bytes of an image file. Raises EFOpenError when it cannot be opened, is no regular file
+// or is larger than kMaxImageFileSize, the stream read error when reading it fails.
 std::vector<std::uint8_t> ReadImageFile(const std::string& path);
 
 // Tries DDS, TGA, JPEG (recognised, never loaded) and BMP in this order. Raises the loader's

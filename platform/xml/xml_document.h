@@ -172,7 +172,8 @@ public:
     void SetStyleSheet(std::string reference) { styleSheet_ = std::move(reference); }
 
     // Replaces the tree by the parsed file. "Datei %s kann nicht geöffnet werden" when the file
-    // cannot be opened; EXMLError when it is too large or not a well-formed document.
+    // cannot be opened or is no regular file; EXMLError when it is larger than MaxFileSize or
+    // not a well-formed document.
     void LoadFromFile(const std::string& fileName);
     // The same for bytes in memory; SourceName only names the source in error messages.
     void LoadFromBytes(std::string_view bytes, const std::string& sourceName = {});

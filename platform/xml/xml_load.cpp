@@ -1,11 +1,11 @@
 // Reading documents: pugixml tokenizes, with its own decoding switched off; our rules build the
 // tree from the raw text it hands back.
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
 #include <pugixml.hpp>
+#include <string>
 #include <vector>
 
+#include "platform/core/read_file.h"
 #include "platform/xml/xml_document.h"
 #include "platform/xml/xml_text.h"
 
@@ -219,17 +219,12 @@ void TECXMLParser::LoadFromBytes(std::string_view bytes, const std::string& sour
 }
 
 void TECXMLParser::LoadFromFile(const std::string& fileName) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(fileName, ec)) throw EFOpenError(fileName);
-    std::ifstream in(fileName, std::ios::binary);
-    if (!in) throw EFOpenError(fileName);
-    const auto size = std::filesystem::file_size(fileName, ec);
-    if (ec) throw EFOpenError(fileName);
-    if (size > MaxFileSize)
+    std::string bytes;
+    try {
+        bytes = ReadWholeFile(fileName, MaxFileSize);
+    } catch (const EFileTooLarge&) {
         throw EXMLError(Where(fileName) + ": größer als " + std::to_string(MaxFileSize >> 20) +
                         " MiB");
-    std::string bytes(static_cast<std::size_t>(size), '\0');
-    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (in.gcount() != static_cast<std::streamsize>(bytes.size())) throw EReadError();
+    }
     LoadFromBytes(bytes, fileName);
 }

@@ -5,12 +5,16 @@
 
 #include <cstdio>
 #include <fstream>
+#include <string>
 
 #include "control/engine_gamecontrol.h"
 #include "control/replay_start.h"
+#include "control/replay_stream.h"
 #include "engine/game/engine_game.h"
 #include "platform/core/errors.h"
+#include "platform/xml/xml_document.h"
 #include "replay_fixture.h"
+#include "tests/support/odd_files.h"
 
 using namespace vxcontrol;
 namespace fs = std::filesystem;
@@ -165,6 +169,77 @@ TEST_F(StartFileTest, HostileOrRandomBytesNeverDecode) {
         EXPECT_THROW(DecodeStartValues(Good.data(), n), Exception) << n;
     const TReplayStartValues v = DecodeStartValues(Good.data(), Good.size());
     EXPECT_EQ(EncodeStartValues(v), Good);
+}
+
+}  // namespace
+
+namespace {
+
+// Each file that playback reads, as every kind of thing that may stand at its name: the replay,
+// its start file, and the map and unit types that it hashes, both in the user folder, where
+// their names resolve when the data folder has none.
+TEST_F(StartFileTest, OnlyRegularFilesWithinTheirBoundsAreReadForAPlayback) {
+    using vxtest::TFileKind;
+    const fs::path data = Sandbox.Folder() / "Data";
+    const fs::path user = Sandbox.Folder() / "UserFiles";
+    fs::copy_file(data / "Maps/Kleinmond.vxm", user / "Maps/Mine.vxm");
+    RecordScriptedGame("Mine", 1, 10, 77);
+    FreeController();
+    const std::string units =
+        "Die Aufzeichnung kann nicht abgespielt werden: die "
+        "Einheitentypen sind hier nicht lesbar";
+    const std::string map =
+        "Die Aufzeichnung braucht die Karte \"Mine\", die hier nicht lesbar ist";
+    const std::string side = "Die Aufzeichnung " + Replay.string() +
+                             " kann nicht abgespielt werden: ihre Startdatei " + Side.string() +
+                             " fehlt oder ist nicht lesbar";
+    struct Reader {
+        const char* name;
+        fs::path file;
+        fs::path shipped;  // the data folder's file of that name, away meanwhile, or empty
+        std::uint64_t bound;
+        std::string refused, overBound;
+    };
+    const Reader readers[] = {
+        {"replay",
+         Replay,
+         {},
+         static_cast<std::uint64_t>(MaxReplayFileSize),
+         "Datei " + Replay.string() + " kann nicht geöffnet werden",
+         "Datei " + Replay.string() + " kann nicht geöffnet werden"},
+        // The start file keeps its own bound, 81 bytes and the longest map name, and reads no
+        // more; this one's first bytes are zeros.
+        {"start file",
+         Side,
+         {},
+         81 + MaxMapNameLength,
+         side,
+         "Die Startdatei der Aufzeichnung ist beschädigt: keine Startdatei"},
+        {"recorded map", user / "Maps/Mine.vxm", {}, TECXMLParser::MaxFileSize, map, map},
+        {"unit types", user / "Units/Units.vxu", data / "Units/Units.vxu",
+         TECXMLParser::MaxFileSize, units, units},
+    };
+    for (const Reader& r : readers) {
+        const Bytes content = ReadAll(r.shipped.empty() ? r.file : r.shipped);
+        ASSERT_FALSE(content.empty()) << r.name;
+        if (!r.shipped.empty()) fs::remove(r.shipped);
+        for (const TFileKind kind : vxtest::AllFileKinds) {
+            vxtest::PutFileKind(r.file, kind, r.bound, std::string(content.begin(), content.end()));
+            std::string message;
+            const auto result = vxtest::WatchedRead(r.name, kind, [&] { message = Refusal(); });
+            vxtest::PrintRow(r.name, kind, {!message.empty(), message});
+            SCOPED_TRACE(std::string(r.name) + ", " + vxtest::KindName(kind));
+            EXPECT_FALSE(result.Raised) << result.Message;
+            if (kind == TFileKind::Regular)
+                EXPECT_EQ(message, "");
+            else if (kind == TFileKind::OverBound)
+                EXPECT_EQ(message, r.overBound);
+            else
+                EXPECT_EQ(message, r.refused);
+        }
+        fs::remove_all(r.file);
+        WriteAll(r.shipped.empty() ? r.file : r.shipped, content);
+    }
 }
 
 }  // namespace

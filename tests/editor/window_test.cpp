@@ -14,7 +14,9 @@
 
 #include "editor/paint_box.h"
 #include "platform/core/program_folder.h"
+#include "platform/xml/xml_document.h"
 #include "tests/editor/editor_fixture.h"
+#include "tests/support/odd_files.h"
 
 namespace edtest {
 namespace {
@@ -312,6 +314,54 @@ TEST_F(WindowTest, ShippedGameMapsOpenAndTakeClicks) {
         ASSERT_NE(form->SelectedObject, nullptr);
         EXPECT_EQ(form->SelectedObject->Name(), "Start");
         dialogs.Clear();
+    }
+}
+
+// The catalogue beside the program and a map the user opens (changed between the dialog and the
+// read, as a dialog shows only files), as every kind of thing that may stand at their names.
+TEST_F(WindowTest, OnlyRegularFilesWithinTheBoundAreRead) {
+    using vxtest::TFileKind;
+    const std::string catalogue =
+        "<Catalogue><Nebula><Radius default=\"10\"/></Nebula></Catalogue>";
+    const std::filesystem::path catalogueFile = dir.path() / "program" / "Object_Properties.xml";
+    const std::filesystem::path mapFile = dir.path() / "maps" / "odd.cdm";
+    const auto expected = [](TFileKind kind, const std::filesystem::path& file) {
+        if (kind == TFileKind::Regular) return std::vector<std::string>{};
+        if (kind == TFileKind::OverBound)
+            return std::vector<std::string>{"XML-Fehler in " + file.string() +
+                                            ": größer als 8 MiB."};
+        return std::vector<std::string>{"Datei " + file.string() + " kann nicht geöffnet werden."};
+    };
+    for (const TFileKind kind : vxtest::AllFileKinds) {
+        SCOPED_TRACE(vxtest::KindName(kind));
+        vxtest::PutFileKind(catalogueFile, kind, TECXMLParser::MaxFileSize, catalogue);
+        form.reset();
+        dialogs.Clear();
+        const auto started = vxtest::WatchedRead("editor catalogue", kind, [&] { Start(nullptr); });
+        EXPECT_FALSE(started.Raised) << started.Message;
+        vxtest::PrintRow(
+            "editor catalogue", kind,
+            {!dialogs.Errors().empty(), dialogs.Errors().empty() ? "" : dialogs.Errors().front()});
+        EXPECT_EQ(dialogs.Errors(), expected(kind, catalogueFile));
+        EXPECT_EQ(form->XML_ObjectProperties.Root().Name(),
+                  kind == TFileKind::Regular ? "Catalogue" : "");
+
+        dialogs.Clear();
+        dir.write("maps/odd.cdm", "<Map/>");
+        dialogs.Answer([&](QDialog& dialog) {
+            static_cast<QFileDialog&>(dialog).selectFile(QString::fromStdString(mapFile.string()));
+            dialog.accept();
+            vxtest::PutFileKind(mapFile, kind, TECXMLParser::MaxFileSize, "<Opened/>");
+        });
+        const auto opened =
+            vxtest::WatchedRead("editor map", kind, [&] { form->Oeffnen1->trigger(); });
+        EXPECT_FALSE(opened.Raised) << opened.Message;
+        vxtest::PrintRow(
+            "editor map", kind,
+            {!dialogs.Errors().empty(), dialogs.Errors().empty() ? "" : dialogs.Errors().front()});
+        EXPECT_EQ(dialogs.Errors(), expected(kind, mapFile));
+        EXPECT_EQ(form->XML.Root().Name(), kind == TFileKind::Regular ? "Opened" : "");
+        std::filesystem::remove_all(mapFile);
     }
 }
 

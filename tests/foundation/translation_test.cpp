@@ -4,6 +4,7 @@
 
 #include "foundation/data_folders.h"
 #include "platform/core/errors.h"
+#include "tests/support/odd_files.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -120,6 +121,33 @@ TEST(ShippedLanguage, HasTheThreeKeys) {
     EXPECT_FALSE(Translate("connectioninterrupted").empty());
     EXPECT_NE(TranslateFmt("playerleft", {std::string("Anna")}).find("Anna"), std::string::npos);
     DoneDataFolders();
+}
+
+}  // namespace
+
+namespace {
+
+// The table in the user folder, where its name resolves when the data folder has none, as every
+// kind of thing that may stand there.
+TEST_F(TranslationTest, OnlyARegularFileWithinTheBoundIsRead) {
+    using vxtest::TFileKind;
+    Load("k=v\r\n");
+    std::filesystem::remove(tmp.path() / "prog/Data/Language/DE.lang");
+    const std::filesystem::path own = tmp.path() / "prog/UserFiles/Language/DE.lang";
+    for (const TFileKind kind : vxtest::AllFileKinds) {
+        vxtest::PutFileKind(own, kind, MaxLanguageFileSize, "k=own\r\n");
+        LanguageStrings.clear();
+        const auto result =
+            vxtest::WatchedRead("translation table", kind, [] { LoadLanguage("DE"); });
+        vxtest::PrintRow("translation table", kind, result);
+        if (kind == TFileKind::Regular) {
+            EXPECT_FALSE(result.Raised) << result.Message;
+            EXPECT_EQ(Translate("k"), "own");
+        } else {
+            EXPECT_EQ(result.Message, "Datei " + own.string() + " kann nicht geöffnet werden")
+                << vxtest::KindName(kind);
+        }
+    }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "foundation/random.h"
 #include "platform/core/program_folder.h"
 #include "platform/xml/xml_document.h"
+#include "tests/support/odd_files.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -143,6 +144,40 @@ TEST_F(MapLoading, FilesAreReadBeforeThePlayerCountIsChecked) {
 }
 
 // The shipped maps, from the program folder's Data.
+// The map and the unit types in the user folder, where their names resolve when the data folder
+// has none, as every kind of thing that may stand there.
+TEST_F(MapLoading, OnlyRegularFilesWithinTheBoundAreRead) {
+    using vxtest::TFileKind;
+    const std::string map = MapText(Size64, R"(<Start Player="1" X="1" Y="1"/>)");
+    const std::string units = vxtest::readFile(tmp.path() / "Data/Units/Units.vxu");
+    struct Reader {
+        const char* name;
+        const char* file;  // below the user folder
+        const std::string& content;
+    };
+    const Reader readers[] = {{"map", "Maps/t.vxm", map}, {"unit types", "Units/Units.vxu", units}};
+    Map(map);  // the other file of each reader is this one in the data folder
+    for (const Reader& r : readers) {
+        std::filesystem::remove(tmp.path() / "Data" / r.file);
+        const std::filesystem::path own = tmp.path() / "UserFiles" / r.file;
+        const std::string path = own.string();
+        for (const TFileKind kind : vxtest::AllFileKinds) {
+            vxtest::PutFileKind(own, kind, TECXMLParser::MaxFileSize, r.content);
+            const auto result = vxtest::WatchedRead(r.name, kind, [&] { TGame g("t", 1, 1); });
+            vxtest::PrintRow(r.name, kind, result);
+            SCOPED_TRACE(std::string(r.name) + ", " + vxtest::KindName(kind));
+            if (kind == TFileKind::Regular)
+                EXPECT_FALSE(result.Raised) << result.Message;
+            else if (kind == TFileKind::OverBound)
+                EXPECT_EQ(result.Message, "XML-Fehler in " + path + ": größer als 8 MiB");
+            else
+                EXPECT_EQ(result.Message, "Datei " + path + " kann nicht geöffnet werden");
+        }
+        std::filesystem::remove_all(own);
+        tmp.write("Data/" + std::string(r.file), r.content);
+    }
+}
+
 class ShippedMaps : public ::testing::Test {
 protected:
     void SetUp() override { InitDataFolders(ProgramFolder()); }

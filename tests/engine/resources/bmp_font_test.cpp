@@ -8,6 +8,7 @@
 #include "tests/engine/resources/data_fixture.h"
 #include "tests/platform/image/gl_test_context.h"
 #include "tests/platform/image/image_bytes.h"
+#include "tests/support/odd_files.h"
 
 namespace {
 
@@ -163,6 +164,52 @@ TEST_F(BmpFontTest, CarriageReturnInANewFontDoesNotMove) {
     font.Glyphs['A'] = {true, 0, 0, 1, 1, 4};
     const auto v = Feedback(font, 5, 5, "\rA");
     EXPECT_EQ(v, (std::set<Vertex>{{5, 5, 0, 0}, {5, 5, 0, 1}, {9, 5, 1, 1}, {9, 5, 1, 0}}));
+}
+
+}  // namespace
+
+namespace {
+
+// The font image and the glyph table in the user folder, where their names resolve when the
+// data folder has none, as every kind of thing that may stand there.
+TEST_F(BmpFontTest, OnlyRegularFilesWithinTheirBoundsAreReadForAFont) {
+    using vxtest::TFileKind;
+    PutFont("Src");
+    const std::string image = vxtest::readFile(Data("Graphics/Fonts/Src.tga"));
+    const std::string table = vxtest::readFile(Data("Graphics/Fonts/Src.bmf"));
+    struct Reader {
+        const char* name;
+        const char* file;       // below the user folder
+        const char* otherFile;  // the font's other file, in the data folder
+        const std::string& other;
+        std::uint64_t bound;
+        const std::string& content;
+    };
+    const Reader readers[] = {
+        {"font image", "Graphics/Fonts/Odd.img", "Graphics/Fonts/Odd.bmf", table, kMaxImageFileSize,
+         image},
+        {"glyph table", "Graphics/Fonts/Odd.bmf", "Graphics/Fonts/Odd.tga", image,
+         MaxGlyphTableSize, table},
+    };
+    for (const Reader& r : readers) {
+        PutData(r.otherFile, r.other);
+        for (const TFileKind kind : vxtest::AllFileKinds) {
+            vxtest::PutFileKind(User(r.file), kind, r.bound, r.content);
+            int lineHeight = -1;
+            const auto result = vxtest::WatchedRead(
+                r.name, kind, [&] { lineHeight = TBmpFont::CreateNamed("Odd")->LineHeight; });
+            vxtest::PrintRow(r.name, kind, result);
+            SCOPED_TRACE(std::string(r.name) + ", " + vxtest::KindName(kind));
+            if (kind == TFileKind::Regular) {
+                EXPECT_FALSE(result.Raised) << result.Message;
+                EXPECT_EQ(lineHeight, 8);
+            } else {
+                EXPECT_EQ(result.Message, "Datei " + User(r.file) + " kann nicht geöffnet werden");
+            }
+            std::filesystem::remove_all(User(r.file));
+        }
+        std::filesystem::remove(Data(r.otherFile));
+    }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "tests/engine/resources/data_fixture.h"
 #include "tests/platform/image/gl_test_context.h"
 #include "tests/platform/image/image_bytes.h"
+#include "tests/support/odd_files.h"
 
 namespace {
 
@@ -161,6 +162,75 @@ TEST(StrToInt, AcceptsWhatTheClassLibraryAccepts) {
     EXPECT_EQ(StrToInt("+0x10"), 16);
     for (const char* bad : {"", " ", "1 ", "12a", "-", "99999999999", "$"})
         EXPECT_THROW(StrToInt(bad), EConvertError) << bad;
+}
+
+}  // namespace
+
+namespace {
+
+// The texture's image and each side file, each in the user folder where its name resolves when
+// the data folder has none, as every kind of thing that may stand there.
+TEST_F(TextureTest, OnlyRegularFilesWithinTheirBoundsAreReadForATexture) {
+    using vxtest::TFileKind;
+    const std::string alphaImage =
+        BmpHeader(2, -2, 24, 0).raw({255, 255, 255, 0, 0, 0, 0, 0}).raw({0, 0, 0, 0, 0, 0, 0, 0}).s;
+    struct Reader {
+        const char* name;
+        const char* file;  // below the user folder
+        std::uint64_t bound;
+        std::string content;
+        std::vector<int> alpha;  // with the regular file
+        bool optional;           // a side file: anything but a file counts as none
+    };
+    const Reader readers[] = {
+        {"texture image",
+         "Graphics/Odd.img",
+         kMaxImageFileSize,
+         FourColours(),
+         {255, 255, 255, 255},
+         false},
+        {"alpha image",
+         "Graphics/Odd.alpha.img",
+         kMaxImageFileSize,
+         alphaImage,
+         {255, 0, 0, 0},
+         true},
+        {"texture config",
+         "Graphics/Odd.config",
+         MaxTextureConfigSize,
+         "ColorKeyR=255\r\nColorKeyB=255\r\n",
+         {0, 255, 255, 255},
+         true},
+    };
+    for (const Reader& r : readers) {
+        if (r.optional) PutData("Graphics/Odd.bmp", FourColours());
+        for (const TFileKind kind : vxtest::AllFileKinds) {
+            vxtest::PutFileKind(User(r.file), kind, r.bound, r.content);
+            std::vector<int> alpha;
+            const auto result = vxtest::WatchedRead(r.name, kind, [&] {
+                TTexture* t = Require("Graphics\\Odd.img");
+                alpha = Alphas(t);
+                t->Release();
+            });
+            const bool passedOver = r.optional && !result.Raised && kind != TFileKind::Regular;
+            vxtest::PrintRow(
+                r.name, kind,
+                passedOver ? vxtest::TReadResult{true, "passed over as no file"} : result);
+            SCOPED_TRACE(std::string(r.name) + ", " + vxtest::KindName(kind));
+            if (kind == TFileKind::Regular) {
+                EXPECT_FALSE(result.Raised) << result.Message;
+                EXPECT_EQ(alpha, r.alpha);
+            } else if (r.optional && kind != TFileKind::OverBound) {
+                EXPECT_FALSE(result.Raised) << result.Message;
+                EXPECT_EQ(alpha, (std::vector<int>{255, 255, 255, 255}));
+            } else {
+                EXPECT_EQ(result.Message, "Datei " + User(r.file) + " kann nicht geöffnet werden");
+                EXPECT_EQ(cache->Resources.IndexOf("Graphics\\Odd.img"), -1);
+            }
+            std::filesystem::remove_all(User(r.file));
+        }
+        std::filesystem::remove(Data("Graphics/Odd.bmp"));
+    }
 }
 
 }  // namespace

@@ -14,15 +14,24 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
 #include "control/engine_gamecontrol.h"
+#include "control/replay_start.h"
 #include "foundation/settings.h"
 #include "foundation/translation.h"
 #include "platform/app/application.h"
 #include "platform/app/dialogs.h"
 #include "platform/core/errors.h"
+#include "platform/core/program_folder.h"
 #include "shell/interface_lobby.h"
 #include "shell/selectserver/interface_selectserver.h"
 #include "tests/support/net_table_provider.h"
+#include "tests/support/odd_files.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -162,6 +171,54 @@ TEST_F(Entry, AnUnreadableReplayIsReportedAndEndsTheProgram) {
                       }}),
                   1)
             << argument;
+    }
+}
+
+// A replay recorded on a map of the user folder, played after that map became a FIFO or a link
+// to /dev/zero: the program says which map it cannot read, and ends.
+TEST_F(Entry, APlaybackWhoseMapIsNoFileEndsWithTheBox) {
+    namespace fs = std::filesystem;
+    vxtest::TempDir tmp;
+    const fs::path replay = tmp.path() / "Replays" / "odd.vxr";
+    fs::create_directories(replay.parent_path());
+    std::ofstream(replay, std::ios::binary).put('\0');
+    // The map's name is this run's own: the user folder beside the program is shared.
+    const std::string name = "odd-map-" + std::to_string(::getpid());
+    const fs::path map = fs::path(ProgramFolder()) / "UserFiles" / "Maps" / (name + ".vxm");
+    TReplayStartValues start;
+    start.MapName = name;
+    start.PlayerCount = 1;
+    start.LocalPlayer = 1;
+    const auto bytes = EncodeStartValues(start);
+    std::ofstream(StartFileOf(replay.string()), std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+    struct Removed {
+        fs::path path;
+        ~Removed() {
+            std::error_code ignored;
+            fs::remove(path, ignored);
+        }
+    } removed{map};
+    for (const vxtest::TFileKind kind :
+         {vxtest::TFileKind::Fifo, vxtest::TFileKind::LinkToDevZero}) {
+        vxtest::PutFileKind(map, kind, 0, "");
+        std::string shown;
+        int code = -1;
+        const auto result = vxtest::WatchedRead("playback", kind, [&] {
+            code = Run(replay.string(), {[&](QDialog& d) {
+                           auto* box = dynamic_cast<QMessageBox*>(&d);
+                           ASSERT_NE(box, nullptr);
+                           shown = box->text().toStdString();
+                           d.accept();
+                       }});
+        });
+        vxtest::PrintRow("playback", kind, {true, shown});
+        EXPECT_FALSE(result.Raised) << result.Message;
+        EXPECT_EQ(code, 1);
+        EXPECT_EQ(shown,
+                  "Die Aufzeichnung braucht die Karte \"" + name + "\", die hier nicht lesbar ist.")
+            << vxtest::KindName(kind);
     }
 }
 
