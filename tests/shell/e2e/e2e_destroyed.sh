@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Top-level windows that another X client destroys ("xdotool windowclose"), under openbox on an
 # X server of its own: each one ends its program with exit status 0, as a close by the window
-# manager does. A game's lobby hosts on the game port in a network namespace of its own, which
-# it holds until its end.
+# manager does; so does the lobby destroyed hidden, while its game runs. The lobby hosts on the
+# game port in a network namespace of its own, which it holds until its end.
 #   e2e_destroyed.sh PROGRAM_FOLDER X_HELPER OUT
 # Exit 77 (skipped) without a display, xdotool, openbox, nsenter or ss.
 set -euo pipefail
@@ -35,13 +35,16 @@ lobby() {
     target=$(window '^lobbyform$' "$pid") || fail "no lobby after Open"
     wait_until hosting || fail "the lobby does not listen on port 6112"
 }
-# Start plays the first shipped map; closing the game window brings the lobby back.
-lobby_after_game() {
+# Start plays the first shipped map; the lobby, hidden, stays the target.
+lobby_in_game() {
     lobby
     on_top "$target"
     xdotool mousemove --window "$target" 45 220 click 1
-    local game
     game=$(window '^Move:' "$pid") || fail "no game window after Start"
+}
+# Closing the game window brings the lobby back.
+lobby_after_game() {
+    lobby_in_game
     "$xhelper" close "$game"
     target=$(window '^lobbyform$' "$pid") || fail "no lobby after the game"
 }
@@ -52,16 +55,30 @@ editor() {
     target=$(window '^Form1$' "$pid") || fail "no editor window"
 }
 
-while read -r setup what <&3; do
+# Sanitizer builds: the leak check runs at the end of each case that opens no OpenGL, whose
+# driver leaves blocks of its unloaded modules behind.
+leak_check() {  # 0|1
+    export ASAN_OPTIONS="$asan_options:detect_leaks=$1"
+}
+asan_options=$ASAN_OPTIONS
+export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$(dirname "$0")/lsan_dbus.supp"
+
+while read -r setup leaks what <&3; do
     echo "--- $what"
+    leak_check "$leaks"
     "$setup"
     xdotool windowclose "$target"
-    ended "$pid" "$what destroyed"
+    wait_for "$pid" 10 gone "$pid" || fail "$what destroyed: the program is still running"
+    code=0
+    wait "$pid" || code=$?
+    echo "$what destroyed: exit status $code"
+    [ "$code" -eq 0 ] || fail "$what destroyed: exit status $code"
 done 3<<'CASES'
-dialog           the server dialog
-lobby            the lobby before a game
-lobby_after_game the lobby after a game
-editor           the editor's window
+dialog           1 the server dialog
+lobby            1 the lobby before a game
+lobby_after_game 0 the lobby after a game
+lobby_in_game    0 the lobby hidden during a game
+editor           1 the editor's window
 CASES
 logged_failure "$work/UserFiles/log.txt" && fail "the game logged a failure"
 echo "--- passed"
