@@ -82,7 +82,9 @@ TForm1::TForm1() {
     });
 }
 
-TForm1::~TForm1() { FormDestroy(); }
+TForm1::~TForm1() {
+    FormDestroy();
+}
 
 void TForm1::FormCreate() {
     vxapp::ExceptionHandler before =

@@ -49,7 +49,8 @@ bool TDestroyWatch::nativeEventFilter(const QByteArray& eventType, void* message
     WId id = 0;
     if (!NativeId(id) || destroyed->window != id) return false;
     // Queued on the watch: an action still waiting when the window is freed is dropped with it.
-    QMetaObject::invokeMethod(this, [this] { Guarded(action_); }, Qt::QueuedConnection);
+    const auto run = [this] { Guarded(action_); };
+    QMetaObject::invokeMethod(this, run, Qt::QueuedConnection);
     return false;
 }
 

@@ -44,8 +44,7 @@ int ExecModal(QDialog& dialog) {
     }
     // Destroyed by another X client, the dialog is cancelled, as by its close button; its
     // modal loop would otherwise wait for ever on a window that nobody sees.
-    const QPointer<TDestroyWatch> watch =
-        new TDestroyWatch(dialog, [&dialog] { dialog.reject(); });
+    const QPointer<TDestroyWatch> watch = new TDestroyWatch(dialog, [&dialog] { dialog.reject(); });
     const int result = dialog.exec();
     delete watch.data();
     return result;
