@@ -23,6 +23,7 @@
 #include "editor/paint_box.h"
 #include "editor/property_values.h"
 #include "platform/app/application.h"
+#include "platform/app/destroy_watch.h"
 #include "platform/core/program_folder.h"
 
 namespace cindrel {
@@ -127,6 +128,8 @@ TForm1::TForm1(std::string programFolder, QWidget* parent)
     };
 
     qApp->installEventFilter(this);
+    // Destroyed by another X client, the window closes, which ends the program.
+    new vxapp::TDestroyWatch(*this, [this] { close(); });
     vxapp::Guarded([this] { FormCreate(); });
 }
 

@@ -2,7 +2,6 @@
 
 #include <GL/gl.h>
 
-#include <QAbstractNativeEventFilter>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QOpenGLContext>
@@ -20,14 +19,12 @@
 #include "foundation/eventlog.h"
 #include "foundation/helpers.h"
 #include "platform/app/application.h"
+#include "platform/app/destroy_watch.h"
 #include "platform/core/errors.h"
 #include "platform/core/keystate.h"
 #include "shell/frame_caption.h"
 #include "shell/interface_lobby.h"
 #include "shell/window_geometry.h"
-
-// After Qt: the X headers' macros would break Qt's.
-#include <xcb/xproto.h>
 
 TForm1* Form1 = nullptr;
 bool InFrame = false;
@@ -65,27 +62,6 @@ struct FrameGuard {
     FrameGuard& operator=(const FrameGuard&) = delete;
 };
 
-// A window that another X client destroys (as "xdotool windowclose" does) is gone for the
-// player as surely as a closed one: it takes the close path, so the lobby comes back, or a
-// playback ends, instead of the game running on with nothing on the screen.
-class TDestroyWatch : public QAbstractNativeEventFilter {
-public:
-    explicit TDestroyWatch(TForm1& window) : window_(window) {}
-
-    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
-        if (type != "xcb_generic_event_t" || !window_.handle()) return false;
-        const auto* event = static_cast<const xcb_generic_event_t*>(message);
-        if ((event->response_type & 0x7f) != XCB_DESTROY_NOTIFY) return false;
-        const auto* destroyed = static_cast<const xcb_destroy_notify_event_t*>(message);
-        if (destroyed->window == window_.winId())
-            QCoreApplication::postEvent(&window_, new QCloseEvent());
-        return false;
-    }
-
-private:
-    TForm1& window_;
-};
-
 }  // namespace
 
 TForm1::TForm1() {
@@ -98,12 +74,15 @@ TForm1::TForm1() {
     Timer1.setInterval(kFrameInterval);
     QObject::connect(&Timer1, &QTimer::timeout, this,
                      [this] { vxapp::Guarded([this] { DoTimer(); }); });
-    destroyWatch_ = std::make_unique<TDestroyWatch>(*this);
-    QCoreApplication::instance()->installNativeEventFilter(destroyWatch_.get());
+    // Destroyed by another X client, it takes the close path: the lobby comes back, or a
+    // playback ends, instead of the game running on with nothing on the screen.
+    new vxapp::TDestroyWatch(*this, [this] {
+        QCloseEvent close;
+        QCoreApplication::sendEvent(this, &close);
+    });
 }
 
 TForm1::~TForm1() {
-    QCoreApplication::instance()->removeNativeEventFilter(destroyWatch_.get());
     FormDestroy();
 }
 

@@ -6,12 +6,9 @@
 #include <QTimer>
 #include <QWindow>
 #include <exception>
-#include <memory>
 #include <string>
 
 #include "shell/input_keys.h"
-
-class QAbstractNativeEventFilter;
 
 class TForm1 : public QWindow {
 public:
@@ -70,8 +67,6 @@ private:
     bool ended_ = false;     // closed or ended: freed at the next turn of the event loop
     bool replaced_ = false;  // ended because a new game window takes its place
     bool fitted_ = false;
-    // Notices the native window being destroyed by another X client.
-    std::unique_ptr<QAbstractNativeEventFilter> destroyWatch_;
 };
 
 // The game window of the run; nil while there is none.

@@ -9,6 +9,7 @@
 #include "control/engine_gamecontrol.h"
 #include "foundation/data_folders.h"
 #include "platform/app/application.h"
+#include "platform/app/destroy_watch.h"
 #include "platform/core/errors.h"
 #include "shell/game_window.h"
 #include "shell/lobby_model.h"
@@ -42,6 +43,8 @@ Tlobbyform::Tlobbyform(QWidget* parent) : QWidget(parent) {
     Messages->setPlainText("Messages");
     // Peers add lines here: beyond this many the oldest go, so the box never grows without end.
     Messages->setMaximumBlockCount(200);
+    // Destroyed by another X client, it closes, which ends the program.
+    new vxapp::TDestroyWatch(*this, [this] { close(); });
 }
 
 void Tlobbyform::showEvent(QShowEvent* event) {

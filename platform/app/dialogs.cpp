@@ -5,8 +5,11 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPointer>
 #include <QStringList>
 #include <utility>
+
+#include "platform/app/destroy_watch.h"
 
 namespace vxapp {
 namespace {
@@ -39,7 +42,12 @@ int ExecModal(QDialog& dialog) {
         InstalledHook()(dialog);
         return dialog.result();
     }
-    return dialog.exec();
+    // Destroyed by another X client, the dialog is cancelled, as by its close button; its
+    // modal loop would otherwise wait for ever on a window that nobody sees.
+    const QPointer<TDestroyWatch> watch = new TDestroyWatch(dialog, [&dialog] { dialog.reject(); });
+    const int result = dialog.exec();
+    delete watch.data();
+    return result;
 }
 
 void ShowMessage(const std::string& text) {

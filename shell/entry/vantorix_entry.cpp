@@ -92,6 +92,12 @@ void FreeController() {
     Controller = nullptr;
 }
 
+// The lobby closes while a game runs when another X client destroys it hidden: the game window
+// is still open then, and goes before its game does.
+void FreeGameWindow() {
+    delete Form1;  // clears Form1
+}
+
 }  // namespace
 
 void ShowErrorDialog(const std::string& Message) {
@@ -119,6 +125,7 @@ void RunVantorix(const std::string& FirstArgument) {
     else
         RunServerDialog();
     RunMessageLoop(mode);
+    FreeGameWindow();
     FreeController();
 }
 
