@@ -2,7 +2,7 @@
 # Runs the test command in a fresh, minimal root of a named Debian release, as a new user on that
 # release would: debootstrap makes the root, a clean clone of this checkout's HEAD goes into it,
 # and scripts/test.sh installs, builds and tests there. Needs root.
-#   scripts/debian-root.sh RELEASE    RELEASE: a Debian suite such as bookworm or trixie
+#   scripts/debian-root.sh RELEASE    RELEASE: a Debian suite such as bookworm, trixie or forky
 # The root lies in build-debian/RELEASE/root and is made anew each time; the run's output is also
 # kept in build-debian/RELEASE/test.log. The root shares the machine's kernel, network, process
 # numbers and /tmp; its mounts live in a mount namespace of their own and end with the run, and
@@ -10,7 +10,11 @@
 # archive of the machine's own apt sources (scripts/apt-mirror.sh); it stops where it finds no
 # Debian archive there. VANTORIX_DEBIAN_MIRROR=URI names the archive instead, and then the root
 # takes that one alone, without a security archive: a mirror named by hand, such as a snapshot,
-# is not mixed with one it did not name. VANTORIX_FUZZ_SECONDS is passed on to the test command.
+# is not mixed with one it did not name. A release that this debootstrap has no script for (forky,
+# Debian testing, on Debian 12) is made with its script of sid, as debootstrap makes testing.
+# VANTORIX_DEBIAN_ACCEPT_EXPIRED=1 lets the root's apt take Release files past their Valid-Until
+# date, as a snapshot of the archive serves them; by default apt refuses them, as it should.
+# VANTORIX_FUZZ_SECONDS is passed on to the test command.
 set -euo pipefail
 
 # Ends every process whose root is the release root: what a stopped run left behind.
@@ -34,7 +38,15 @@ main() {
 
   release=${1:-}
   case "$release" in
-    ''|*[!a-z]*) echo "usage: $0 RELEASE   (a Debian suite such as bookworm or trixie)" >&2; exit 2 ;;
+    ''|*[!a-z]*)
+      echo "usage: $0 RELEASE   (a Debian suite such as bookworm, trixie or forky)" >&2
+      exit 2
+      ;;
+  esac
+  case "${VANTORIX_DEBIAN_ACCEPT_EXPIRED:-0}" in
+    0) accept_expired= ;;
+    1) accept_expired=1 ;;
+    *) echo "$0: VANTORIX_DEBIAN_ACCEPT_EXPIRED is 1 or 0" >&2; exit 2 ;;
   esac
   [ "$(id -u)" -eq 0 ] || { echo "$0: debootstrap, chroot and mounts need root" >&2; exit 2; }
   if [ -n "${VANTORIX_DEBIAN_MIRROR:-}" ]; then
@@ -64,9 +76,15 @@ main() {
   fi
   rm -rf "$root"
 
-  echo "=== debootstrap $release into $root"
-  debootstrap --variant=minbase "$release" "$root" "$mirror" > "$work/debootstrap.log" 2>&1 \
-    || { tail -n 30 "$work/debootstrap.log"; exit 1; }
+  # debootstrap's scripts are named by release; one that came out after this debootstrap has none.
+  scripts=/usr/share/debootstrap/scripts
+  script=()
+  if [ ! -e "$scripts/$release" ]; then
+    script=("$scripts/sid")
+  fi
+  echo "=== debootstrap $release into $root${script:+ with ${script[0]}}"
+  debootstrap --variant=minbase "$release" "$root" "$mirror" "${script[@]}" \
+    > "$work/debootstrap.log" 2>&1 || { tail -n 30 "$work/debootstrap.log"; exit 1; }
 
   # What a fresh machine of the release has: its updates and its security archive as well.
   cat > "$root/etc/apt/sources.list.d/debian.sources" <<EOF
@@ -75,6 +93,7 @@ URIs: $mirror
 Suites: $release $release-updates
 Components: main
 Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+${accept_expired:+Check-Valid-Until: no}
 EOF
   if [ -n "$security" ]; then
     cat >> "$root/etc/apt/sources.list.d/debian.sources" <<EOF
@@ -84,6 +103,7 @@ URIs: $security
 Suites: $release-security
 Components: main
 Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+${accept_expired:+Check-Valid-Until: no}
 EOF
   fi
   rm -f "$root/etc/apt/sources.list"

@@ -69,9 +69,15 @@ if [ "$set_name" = test ] && ! dpkg --print-foreign-architectures | grep -qx arm
   $SUDO dpkg --add-architecture arm64
 fi
 
+# A name that only other packages provide (libqt6opengl6-dev on Debian testing, which
+# qt6-base-dev provides) has no status of its own: it counts as installed where an installed
+# package provides it.
+provided=$(dpkg-query -W -f='${db:Status-Abbrev}${Provides}\n' | sed -n 's/^ii *//p' \
+  | tr ',' '\n' | sed 's/^ *//; s/ .*//')
 missing=()
 for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" \
+    || grep -qxF "$p" <<<"$provided" || missing+=("$p")
 done
 if [ ${#missing[@]} -gt 0 ]; then
   export DEBIAN_FRONTEND=noninteractive

@@ -7,6 +7,7 @@
 // until every joiner has that frame and every relay of the frame's heartbeats and orders.
 // Byte rates are per second at the host's 20 frames a second.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QTcpSocket>

@@ -16,6 +16,7 @@
 #include "foundation/random.h"
 #include "tests/engine/render/frame_fixture.h"
 #include "tests/engine/render/gl_capture.h"
+#include "tests/engine/render/picture_check.h"
 
 namespace {
 
@@ -154,7 +155,7 @@ TEST_F(FrameTest, FourPlayerStartWorldScreenshot) {
     QImage shot(W, H, QImage::Format_RGBA8888);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, W, H, GL_RGBA, GL_UNSIGNED_BYTE, shot.bits());
-    shot = shot.mirrored().convertToFormat(QImage::Format_RGB32);
+    shot = picturetest::UpsideDown(shot).convertToFormat(QImage::Format_RGB32);
     std::filesystem::create_directories(VX_SCREENSHOT_DIR);
     EXPECT_TRUE(shot.save(QString(VX_SCREENSHOT_DIR) + "/frame.png"));
 

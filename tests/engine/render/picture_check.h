@@ -5,6 +5,7 @@
 
 #include <QImage>
 #include <QString>
+#include <QtGlobal>
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -30,6 +31,16 @@ inline Rgb Scaled(double r, double g, double b) {
 
 inline double MaxDiff(const Rgb& a, const Rgb& b) {
     return std::max({std::abs(a.R - b.R), std::abs(a.G - b.G), std::abs(a.B - b.B)});
+}
+
+// The image with its rows in the other order: OpenGL's bottom row first becomes the top row first.
+// Qt 6.9 brought flipped(), and Qt 6.11 warns that mirrored() is deprecated.
+inline QImage UpsideDown(const QImage& img) {
+#if QT_VERSION >= QT_VERSION_CHECK(6, 9, 0)
+    return img.flipped(Qt::Vertical);
+#else
+    return img.mirrored(false, true);
+#endif
 }
 
 // The colour buffer, rows from the bottom as OpenGL counts them.
@@ -60,7 +71,7 @@ public:
     bool Save(const std::string& name) const {
         QImage img(px_.data(), W, H, W * 4, QImage::Format_RGBA8888);
         std::filesystem::create_directories(VX_SCREENSHOT_DIR);
-        return img.mirrored()
+        return UpsideDown(img)
             .convertToFormat(QImage::Format_RGB32)
             .save(QString(VX_SCREENSHOT_DIR) + "/" + QString::fromStdString(name));
     }

@@ -1,8 +1,10 @@
 // Drives the editor window with an arbitrary map and catalogue: opening, repainting, selecting
 // (which builds the property panel) and placing must never crash, whatever the files hold.
 // Input: four control bytes, then the map, a NUL byte, and the catalogue.
+#include <sanitizer/lsan_interface.h>
 #include <QApplication>
 #include <QDialog>
+#include <QFontMetrics>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -38,6 +40,15 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     app = new QApplication(*argc, *argv);
     // Every message box and error box is closed at once; failures are expected here.
     vxapp::SetModalHook([](QDialog& dialog) { dialog.done(0); });
+    // Qt 6.11 keeps the faces and engines of a loaded font in caches of the thread that the leak
+    // check at exit finds no longer referenced. Its stack of them names no function, only
+    // libQt6Gui, which a leak of ours reached through Qt would name as well: so the status bar's
+    // font is loaded here first with the checker looking away, and everything the window does is
+    // checked.
+    {
+        __lsan::ScopedDisabler notChecked;
+        (void)QFontMetrics(QApplication::font("QStatusBar")).height();
+    }
     form = new cindrel::TForm1("/nonexistent/");
     form->show();
     // Fonts and styles are loaded once, on first use: let that happen before any input runs,
