@@ -61,6 +61,10 @@ leak_check() {  # 0|1
     export ASAN_OPTIONS="$asan_options:detect_leaks=$1"
 }
 asan_options=$ASAN_OPTIONS
+# Qt 6.8 asks the desktop portal over D-Bus at start; a program that ends before the answer
+# leaves the pending call's objects, which are Qt's, to the leak check. The test display has no
+# portal.
+export QT_NO_XDG_DESKTOP_PORTAL=1
 export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$(dirname "$0")/lsan_dbus.supp"
 
 while read -r setup leaks what <&3; do
